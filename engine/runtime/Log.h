@@ -1,0 +1,54 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+
+// Process-wide log with a level filter and attachable sinks. Thread-safe.
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, const std::string&)>;
+
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    static void Write(LogLevel level, std::string_view text);
+
+    // Lines below this level are dropped before any sink sees them.
+    static void SetMinLevel(LogLevel level);
+    static LogLevel MinLevel();
+    static void SetConsole(bool on);
+
+    static int AddSink(Sink sink);
+    static void RemoveSink(int id);
+};
+
+// Collects every line written while it lives; tests read what was logged.
+class LogCapture {
+public:
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<Line> Lines() const;
+    int Count(LogLevel level) const;
+    bool Contains(std::string_view fragment) const;
+    bool Contains(LogLevel level, std::string_view fragment) const;
+    void Clear();
+
+private:
+    int sink_ = 0;
+    struct State;
+    State* state_;
+};
+
+}  // namespace engine
