@@ -1,0 +1,190 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+// ---- Transform ----
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec2 scaled{local.x * localScale_.x, local.y * localScale_.y};
+    Vec2 r = Rotate(scaled, localRotation_);
+    Vec3 p{r.x + localPosition_.x, r.y + localPosition_.y, local.z * localScale_.z + localPosition_.z};
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vec2 d = Rotate(Vec2{p.x - localPosition_.x, p.y - localPosition_.y}, -localRotation_);
+    auto div = [](float a, float b) { return b != 0 ? a / b : 0.f; };
+    return {div(d.x, localScale_.x), div(d.y, localScale_.y), div(p.z - localPosition_.z, localScale_.z)};
+}
+
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+
+float Transform::rotation() const { return localRotation_ + (parent_ ? parent_->rotation() : 0.f); }
+
+void Transform::setRotation(float degrees) { localRotation_ = degrees - (parent_ ? parent_->rotation() : 0.f); }
+
+Vec3 Transform::lossyScale() const {
+    Vec3 s = localScale_;
+    if (parent_) {
+        Vec3 ps = parent_->lossyScale();
+        s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
+    }
+    return s;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (Transform* p = parent; p; p = p->parent_)
+        if (p == this) return;  // no cycles
+    GameObject* go = gameObject();
+    bool wasActive = go->activeInHierarchy();
+    Vec3 worldPos = position();
+    float worldRot = rotation();
+    Vec3 worldScale = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    go->isRoot_ = parent_ == nullptr;
+    if (worldPositionStays) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    go->PropagateActive(wasActive);
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    size_t slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->gameObject()->name() != head) continue;
+        if (slash == std::string::npos) return c;
+        if (Transform* t = c->Find(path.substr(slash + 1))) return t;
+    }
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+// ---- Behaviour ----
+
+Behaviour::~Behaviour() {
+    if (registered_) World::Get().UnregisterBehaviour(this);
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && !isDestroyed() && gameObject() && gameObject()->activeInHierarchy();
+}
+
+void Behaviour::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    OnActiveChanged();
+}
+
+void Behaviour::OnActiveChanged() {
+    if (isDestroyed() || !gameObject()) return;
+    bool active = gameObject()->activeInHierarchy();
+    if (active && !awoken_) {
+        awoken_ = true;
+        Awake();
+        if (isDestroyed() || !gameObject()->activeInHierarchy()) return;
+    }
+    bool shouldBeEnabled = active && enabled_;
+    if (shouldBeEnabled && !enabledCalled_) {
+        enabledCalled_ = true;
+        OnEnable();
+    } else if (!shouldBeEnabled && enabledCalled_) {
+        enabledCalled_ = false;
+        OnDisable();
+    }
+}
+
+// ---- GameObject ----
+
+std::shared_ptr<GameObject> GameObject::Create(std::string name) {
+    std::shared_ptr<GameObject> go(new GameObject());
+    go->setName(std::move(name));
+    auto t = std::make_shared<Transform>();
+    t->gameObject_ = go.get();
+    go->transform_ = t.get();
+    go->components_.push_back(std::move(t));
+    go->isRoot_ = true;
+    World::Get().AddObject(go);
+    return go;
+}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool on) {
+    if (activeSelf_ == on) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = on;
+    PropagateActive(was);
+}
+
+void GameObject::PropagateActive(bool wasActive) {
+    if (wasActive == activeInHierarchy()) return;
+    // Snapshot: hooks may add or remove components and children.
+    auto comps = components_;
+    for (auto& c : comps)
+        if (!c->isDestroyed()) c->OnActiveChanged();
+    auto kids = transform_->children();
+    for (Transform* child : kids) {
+        GameObject* cg = child->gameObject();
+        if (cg->activeSelf_) cg->PropagateActive(wasActive);
+    }
+}
+
+void GameObject::SetLayerRecursively(int layer) {
+    layer_ = layer;
+    for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
+}
+
+void GameObject::Attach(std::shared_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(c));
+    raw->OnAttached();
+    if (auto* b = TypeCast<Behaviour>(raw)) {
+        World::Get().RegisterBehaviour(b);
+        if (activeInHierarchy()) b->OnActiveChanged();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,201 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+struct Collision2D;
+class Collider2D;
+
+// A part of a scene object. Owned by its GameObject.
+class Component : public Object {
+    ENGINE_TYPE(Component, Object)
+public:
+    GameObject* gameObject() const { return gameObject_; }
+    Transform& transform() const;
+    // Set once the component is attached; used by subclasses that need set-up with a known owner.
+    virtual void OnAttached() {}
+    // Called when the owner's active-in-hierarchy state or this component's enabled state changes.
+    virtual void OnActiveChanged() {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* gameObject_ = nullptr;
+};
+
+// Position (world units), rotation about z (degrees) and scale, relative to the parent.
+class Transform : public Component {
+    ENGINE_TYPE(Transform, Component)
+public:
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    float localRotation() const { return localRotation_; }
+    void setLocalRotation(float degrees) { localRotation_ = degrees; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+
+    Vec3 position() const;
+    void setPosition(Vec3 p);
+    float rotation() const;
+    void setRotation(float degrees);
+    Vec3 lossyScale() const;
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_.at(i); }
+    Transform* Find(const std::string& childName) const;  // a direct child, or a path "a/b"
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+
+private:
+    friend class GameObject;
+    friend class World;
+    Vec3 localPosition_{};
+    float localRotation_ = 0;
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+// A component with the engine's life-cycle hooks, called in the frame order documented in World.h.
+class Behaviour : public Component {
+    ENGINE_TYPE(Behaviour, Component)
+public:
+    ~Behaviour() override;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnApplicationFocus(bool /*focus*/) {}
+    virtual void OnApplicationPause(bool /*pause*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDestroy() {}
+
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnCollisionStay2D(const Collision2D&) {}
+    virtual void OnCollisionExit2D(const Collision2D&) {}
+    virtual void OnTriggerEnter2D(Collider2D*) {}
+    virtual void OnTriggerStay2D(Collider2D*) {}
+    virtual void OnTriggerExit2D(Collider2D*) {}
+
+    void OnActiveChanged() override;
+
+private:
+    friend class World;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;
+    bool registered_ = false;
+};
+
+class GameObject : public Object {
+    ENGINE_TYPE(GameObject, Object)
+public:
+    // Makes an object at the root of the loaded scene.
+    static std::shared_ptr<GameObject> Create(std::string name = "GameObject");
+    ~GameObject() override;
+
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
+
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+    // This object and every descendant, inactive ones included.
+    void SetLayerRecursively(int layer);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool on);
+
+    std::string tag;
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (!c->isDestroyed())
+                if (T* t = TypeCast<T>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (!c->isDestroyed())
+                if (T* t = TypeCast<T>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (includeInactive || activeInHierarchy())
+            if (T* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_->children())
+            if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    bool keepAcrossScenes() const { return keepAcrossScenes_; }
+    std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
+
+private:
+    friend class World;
+    friend class Transform;
+    GameObject() = default;
+    void Attach(std::shared_ptr<Component> c);
+    void PropagateActive(bool wasActive);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (const auto& c : components_)
+            if (!c->isDestroyed())
+                if (T* t = TypeCast<T>(c.get())) out.push_back(t);
+        for (Transform* child : transform_->children())
+            child->gameObject()->CollectInChildren<T>(out, includeInactive);
+    }
+
+    Transform* transform_ = nullptr;
+    std::vector<std::shared_ptr<Component>> components_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool keepAcrossScenes_ = false;
+    bool destroyQueued_ = false;
+    bool isRoot_ = false;
+};
+
+}  // namespace engine

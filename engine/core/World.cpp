@@ -1,0 +1,232 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+namespace engine {
+
+World& World::Get() {
+    static World* world = new World();  // outlives every object, so destructors may unregister
+    return *world;
+}
+
+void World::AddObject(std::shared_ptr<GameObject> go) { objects_.push_back(std::move(go)); }
+
+void World::RegisterBehaviour(Behaviour* b) {
+    b->registered_ = true;
+    behaviours_.push_back(b);
+}
+
+void World::UnregisterBehaviour(Behaviour* b) {
+    for (auto& p : behaviours_)
+        if (p == b) {
+            p = nullptr;
+            behavioursHaveHoles_ = true;
+        }
+    b->registered_ = false;
+}
+
+std::vector<GameObject*> World::Roots() const {
+    std::vector<GameObject*> out;
+    for (auto& go : objects_)
+        if (!go->isDestroyed() && go->transform().parent() == nullptr) out.push_back(go.get());
+    return out;
+}
+
+GameObject* World::Find(const std::string& name) {
+    size_t slash = name.find('/');
+    std::string head = name.substr(0, slash);
+    for (auto& go : Get().objects_) {
+        if (go->isDestroyed() || !go->activeInHierarchy()) continue;
+        if (slash == std::string::npos) {
+            if (go->name() == name) return go.get();
+        } else if (go->transform().parent() == nullptr && go->name() == head) {
+            Transform* t = go->transform().Find(name.substr(slash + 1));
+            if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+void World::Destroy(Object* obj) {
+    if (obj == nullptr || obj->isDestroyed()) return;
+    if (auto* go = TypeCast<GameObject>(obj)) {
+        if (go->destroyQueued_) return;
+        go->destroyQueued_ = true;
+    }
+    Get().pendingDestroy_.push_back(Ref<Object>(obj));
+}
+
+void World::DestroyImmediate(Object* obj) {
+    if (obj == nullptr || obj->isDestroyed()) return;
+    if (auto* go = TypeCast<GameObject>(obj)) {
+        Get().DestroyObjectNow(go);
+    } else if (auto* c = TypeCast<Component>(obj)) {
+        Get().DestroyComponentNow(c);
+    } else {
+        obj->MarkDestroyed();
+    }
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->isDestroyed() || TypeCast<Transform>(c)) return;  // a transform goes with its object only
+    GameObject* go = c->gameObject();
+    std::shared_ptr<Component> hold = std::static_pointer_cast<Component>(c->shared_from_this());
+    if (auto* b = TypeCast<Behaviour>(c)) {
+        if (b->enabledCalled_) {
+            b->enabledCalled_ = false;
+            b->OnDisable();
+        }
+        if (b->awoken_) b->OnDestroy();
+    }
+    c->MarkDestroyed();
+    c->OnActiveChanged();
+    if (go) {
+        auto& comps = go->components_;
+        comps.erase(std::remove(comps.begin(), comps.end(), hold), comps.end());
+    }
+}
+
+void World::DestroyObjectNow(GameObject* go) {
+    if (go->isDestroyed()) return;
+    std::shared_ptr<GameObject> hold = go->shared();
+    // Children first, deepest last-to-first, so a parent's OnDestroy still sees nothing half-gone above it.
+    auto kids = go->transform().children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) DestroyObjectNow((*it)->gameObject());
+    auto comps = go->components_;
+    for (auto& c : comps) {
+        if (auto* b = TypeCast<Behaviour>(c.get())) {
+            if (b->isDestroyed()) continue;
+            if (b->enabledCalled_) {
+                b->enabledCalled_ = false;
+                b->OnDisable();
+            }
+            if (b->awoken_) b->OnDestroy();
+        }
+    }
+    for (auto& c : comps) {
+        c->MarkDestroyed();
+        c->OnActiveChanged();
+    }
+    go->MarkDestroyed();
+    if (Transform* p = go->transform().parent()) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
+        go->transform().parent_ = nullptr;
+    }
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), hold), objects_.end());
+    // Components are released with the object; behaviours unregister in their destructors.
+}
+
+void World::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    Transform* t = &go->transform();
+    while (t->parent()) t = t->parent();
+    t->gameObject()->keepAcrossScenes_ = true;
+}
+
+void World::ChangeScene(const std::string& sceneName) {
+    std::vector<GameObject*> doomed;
+    for (GameObject* r : Roots())
+        if (!r->keepAcrossScenes_) doomed.push_back(r);
+    for (GameObject* r : doomed) DestroyObjectNow(r);
+    sceneName_ = sceneName;
+}
+
+void World::Reset() {
+    World& w = Get();
+    w.pendingDestroy_.clear();
+    for (GameObject* r : w.Roots()) w.DestroyObjectNow(r);
+    w.objects_.clear();
+    w.behaviours_.erase(std::remove(w.behaviours_.begin(), w.behaviours_.end(), nullptr), w.behaviours_.end());
+    w.behavioursHaveHoles_ = false;
+    w.sceneName_.clear();
+}
+
+template <class Fn>
+void World::ForEachLive(Fn&& fn) {
+    size_t n = behaviours_.size();  // made during the walk: next pass
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->isActiveAndEnabled()) fn(b);
+    }
+}
+
+void World::RunStarts() {
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && !b->started_ && b->isActiveAndEnabled()) {
+            b->started_ = true;
+            b->Start();
+        }
+    }
+}
+
+void World::RunFixedUpdate() {
+    ForEachLive([](Behaviour* b) {
+        if (b->started_) b->FixedUpdate();
+    });
+    for (size_t i = 0; i < fixedListeners_.size(); ++i) {
+        auto fn = fixedListeners_[i].second;  // a copy: a listener may remove itself
+        fn();
+    }
+}
+
+void World::RunUpdate() {
+    RunStarts();
+    ForEachLive([](Behaviour* b) {
+        if (b->started_) b->Update();
+    });
+}
+
+void World::RunLateUpdate() {
+    ForEachLive([](Behaviour* b) {
+        if (b->started_) b->LateUpdate();
+    });
+}
+
+void World::RunGUI() {
+    ForEachLive([](Behaviour* b) {
+        if (b->started_) b->OnGUI();
+    });
+}
+
+void World::BroadcastFocus(bool focus) {
+    ForEachLive([focus](Behaviour* b) { b->OnApplicationFocus(focus); });
+}
+void World::BroadcastPause(bool pause) {
+    ForEachLive([pause](Behaviour* b) { b->OnApplicationPause(pause); });
+}
+void World::BroadcastQuit() {
+    ForEachLive([](Behaviour* b) { b->OnApplicationQuit(); });
+}
+
+void World::FlushDestroyed() {
+    // Destroy hooks may queue more destroys; those run in this flush as well.
+    while (!pendingDestroy_.empty()) {
+        auto batch = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (auto& ref : batch) {
+            Object* o = ref.get();
+            if (o) DestroyImmediate(o);
+        }
+    }
+    if (behavioursHaveHoles_) {
+        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+        behavioursHaveHoles_ = false;
+    }
+}
+
+int World::AddFixedStepListener(std::function<void()> fn) {
+    int id = nextListenerId_++;
+    fixedListeners_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void World::RemoveFixedStepListener(int id) {
+    fixedListeners_.erase(std::remove_if(fixedListeners_.begin(), fixedListeners_.end(),
+                                         [id](auto& p) { return p.first == id; }),
+                          fixedListeners_.end());
+}
+
+}  // namespace engine
