@@ -5,6 +5,21 @@ namespace engine {
 
 // The engine's clocks. The frame loop advances them; everything else reads them.
 // Scaled time follows timeScale; unscaled time is the real frame time.
+namespace detail {
+struct TimeState {
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    double time = 0;
+    double unscaledTime = 0;
+    double fixedTime = 0;
+    float timeScale = 1;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+    int targetFrameRate = -1;
+    int vSyncCount = 1;
+};
+}  // namespace detail
+
 class Time {
 public:
     static constexpr float kFixedDeltaTime = 0.02f;
@@ -39,22 +54,10 @@ public:
     }
     static void EndFixedStep() { s_.inFixedStep = false; }
     // Tests and a fresh run start from zero.
-    static void Reset() { s_ = State{}; }
+    static void Reset() { s_ = detail::TimeState{}; }
 
 private:
-    struct State {
-        float deltaTime = 0;
-        float unscaledDeltaTime = 0;
-        double time = 0;
-        double unscaledTime = 0;
-        double fixedTime = 0;
-        float timeScale = 1;
-        int64_t frameCount = 0;
-        bool inFixedStep = false;
-        int targetFrameRate = -1;
-        int vSyncCount = 1;
-    };
-    static inline State s_{};
+    static inline detail::TimeState s_{};
 };
 
 }  // namespace engine

@@ -1,0 +1,90 @@
+#include "engine/runtime/Loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/World.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
+
+namespace engine {
+
+void Loop::RunFrame(float realDelta, int maxFixedSteps) {
+    World& world = World::Get();
+    Time::BeginFrame(realDelta);
+
+    std::vector<bool> focus;
+    bool quit = false;
+    if (script) script->Feed(Time::frameCount(), focus, quit);
+    if (pumpEvents) pumpEvents();
+    if (takeFocusChanges)
+        for (bool f : takeFocusChanges()) focus.push_back(f);
+    if (quit) Application::Quit();
+    Input::BeginFrame();
+    for (bool f : focus) {
+        world.BroadcastFocus(f);
+        world.BroadcastPause(!f);
+    }
+
+    world.RunStarts();
+    // Fixed steps follow scaled time; the cap keeps a slow frame from spiralling.
+    fixedAccumulator_ += Time::deltaTime();
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-7 >= Time::kFixedDeltaTime && steps < maxFixedSteps) {
+        fixedAccumulator_ -= Time::kFixedDeltaTime;
+        Time::BeginFixedStep();
+        world.RunFixedUpdate();
+        Time::EndFixedStep();
+        ++steps;
+    }
+    if (steps == maxFixedSteps) fixedAccumulator_ = std::min<double>(fixedAccumulator_, Time::kFixedDeltaTime);
+
+    world.RunUpdate();
+    world.RunLateUpdate();
+    if (!wantsGui || wantsGui()) world.RunGUI();
+    if (render) render();
+    world.FlushDestroyed();
+}
+
+int Loop::Run(const LoopOptions& options) {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    int64_t frames = 0;
+    auto shoot = [&] {
+        if (options.screenshotPath.empty() || !screenshot || screenshotWritten_) return;
+        if (screenshot(options.screenshotPath)) {
+            screenshotWritten_ = true;
+            Log::Info("screenshot written: " + options.screenshotPath);
+        } else {
+            Log::Error("screenshot failed: " + options.screenshotPath);
+        }
+    };
+    while (!Application::quitRequested()) {
+        float dt;
+        if (options.headless) {
+            dt = options.headlessFrameStep;
+        } else {
+            auto now = clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            dt = std::clamp(dt, 0.f, 0.25f);
+        }
+        auto frameStart = clock::now();
+        RunFrame(dt, options.maxFixedStepsPerFrame);
+        ++frames;
+        if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
+        if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
+        if (!options.headless && Time::vSyncCount() == 0 && Time::targetFrameRate() > 0) {
+            auto target = frameStart + std::chrono::duration_cast<clock::duration>(
+                                           std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+            std::this_thread::sleep_until(target);
+        }
+    }
+    World::Get().BroadcastQuit();
+    shoot();
+    return screenshotWritten_ || options.screenshotPath.empty() ? 0 : 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/InputScript.h"
+
+namespace engine {
+
+struct LoopOptions {
+    bool headless = false;
+    int64_t maxFrames = -1;       // quit after this many frames; -1 runs until quit
+    std::string screenshotPath;   // written after the frame `screenshotAt` (or the last frame)
+    int64_t screenshotAt = -1;
+    float headlessFrameStep = 1.f / 60.f;  // headless frames advance the clock by this much
+    int maxFixedStepsPerFrame = 8;
+};
+
+// Drives World frames in the order documented in engine/core/World.h. The platform parts
+// (event pump, rendering, screenshots) are plugged in, so tests can run frames without them.
+class Loop {
+public:
+    std::function<void()> pumpEvents;
+    std::function<std::vector<bool>()> takeFocusChanges;
+    std::function<void()> render;
+    std::function<bool(const std::string&)> screenshot;
+    // Called once per frame after the late pass (the GUI pass decides itself whether to run).
+    std::function<bool()> wantsGui;
+
+    InputScript* script = nullptr;
+
+    // Runs until quit or maxFrames; returns the process exit code.
+    int Run(const LoopOptions& options);
+    // One frame that took `realDelta` seconds of real time.
+    void RunFrame(float realDelta, int maxFixedSteps = 8);
+    bool screenshotWritten() const { return screenshotWritten_; }
+
+private:
+    double fixedAccumulator_ = 0;
+    bool screenshotWritten_ = false;
+};
+
+}  // namespace engine
