@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The executable's command line.
+struct RunOptions {
+    bool headless = false;
+    int64_t frames = -1;
+    std::string screenshot;
+    int64_t screenshotAt = -1;
+    std::string dataDir;
+    std::string packageDir;
+    std::string inputFile;
+    std::optional<uint64_t> seed;
+    std::string clock;  // "YYYY-MM-DD HH:MM:SS"
+    bool help = false;
+
+    // False with `error` set on an unknown flag or a bad value.
+    bool Parse(const std::vector<std::string>& args, std::string& error);
+    static std::string Usage();
+    // $XDG_DATA_HOME/<game>, else $HOME/.local/share/<game>.
+    static std::string DefaultDataDir(const std::string& game);
+};
+
+}  // namespace engine
