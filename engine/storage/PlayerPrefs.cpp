@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -125,8 +125,9 @@ std::map<std::string, Value, std::less<>> Parse(const std::string& text) {
         if (!v.is_number_integer()) throw std::runtime_error("int expected for " + key);
         constexpr std::int64_t kMin = std::numeric_limits<int>::min();
         constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-        const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax)
-                                                 : v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
+        const bool fits = v.is_number_unsigned()
+                              ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax)
+                              : v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
         if (!fits) throw std::runtime_error("int out of range for " + key);
         values[key] = static_cast<int>(v.get<std::int64_t>());
     }

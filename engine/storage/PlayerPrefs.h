@@ -11,7 +11,7 @@ namespace engine {
 // file chosen by Open, atomically, so a crash leaves either the old file or the new one.
 // Thread-safe.
 class PlayerPrefs {
-public:
+  public:
     // Chooses the backing file and loads it, replacing everything in memory (Save first to keep
     // pending changes). A missing file is an empty store; an unreadable or corrupt one is logged
     // and treated as empty. Returns false when the file could not be used as it was. An empty

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/runtime/Log.h"
 #include "engine/storage/PlayerPrefs.h"
@@ -17,11 +17,10 @@ using engine::PlayerPrefs;
 namespace {
 
 class PlayerPrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("prefs_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("prefs_test_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         file_ = dir_ / "prefs.json";
         ASSERT_TRUE(PlayerPrefs::Open(file_));
@@ -131,12 +130,12 @@ TEST_F(PlayerPrefsTest, SaveWithoutAFileFails) {
 
 TEST_F(PlayerPrefsTest, CorruptOrMistypedFilesAreLoggedAndReadAsEmpty) {
     const char* corrupt[] = {
-        "{\"ints\":{\"a\":1",                       // cut short
-        "not json at all",                          // garbage
-        "[1,2,3]",                                  // not an object
-        "{\"ints\":{\"a\":\"one\"}}",               // wrong value type
-        "{\"ints\":{\"a\":4294967296}}",            // does not fit an int
-        "",                                         // empty file
+        "{\"ints\":{\"a\":1",             // cut short
+        "not json at all",                // garbage
+        "[1,2,3]",                        // not an object
+        "{\"ints\":{\"a\":\"one\"}}",     // wrong value type
+        "{\"ints\":{\"a\":4294967296}}",  // does not fit an int
+        "",                               // empty file
     };
     for (const char* text : corrupt) {
         WriteFile(file_, text);
