@@ -132,12 +132,13 @@ public:
 
     std::string tag;
 
+    // Null when the component destroyed itself in its creation hook; held until then, since
+    // such a component is no longer owned by the object.
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
-        T* raw = c.get();
-        Attach(std::move(c));
-        return raw;
+        Attach(c);
+        return c->isDestroyed() ? nullptr : c.get();
     }
     template <class T>
     T* GetComponent() const {
