@@ -1,0 +1,7 @@
+#include "framework/core/VGameMachine.h"
+
+namespace framework {
+
+void VGameMachine::Initialize() {}
+
+}  // namespace framework
