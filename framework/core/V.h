@@ -1,0 +1,77 @@
+#pragma once
+#include <memory>
+
+#include "engine/core/TypeInfo.h"
+#include "framework/core/VCallBackModule.h"
+#include "framework/core/VConfig.h"
+#include "framework/core/VEntry.h"
+#include "framework/core/VGameMachine.h"
+#include "framework/core/VLogSwitch.h"
+#include "framework/core/VMsgHandleModule.h"
+
+namespace framework {
+
+// Static locator of the entry object's services. Module references are cached weakly and
+// fetched again from the entry object whenever the cached one is gone or destroyed, so the
+// locator stays valid across a restart. Main thread only. Without an entry object every
+// answer is null.
+class V {
+public:
+    V() = delete;
+
+    // The framework's log switch.
+    static bool logEnable() { return IsShowLog(); }
+    static void setLogEnable(bool on) { SetShowLog(on); }
+
+    static std::shared_ptr<VGameMachine> GameMachine();
+    template <class T>
+    static std::shared_ptr<T> GameMachine() {
+        return LogicCast<T>(GameMachine());
+    }
+
+    static VConfig* GameConfig();
+    template <class T>
+    static T* GameConfig() {
+        return engine::TypeCast<T>(GameConfig());
+    }
+
+    static std::shared_ptr<VCallBackModule> CallBackModule();
+
+    // No entry object registers a message-handle module, so these answer null in this program.
+    static std::shared_ptr<VMsgHandleModule> MsgHandleModule();
+    template <class T>
+    static std::shared_ptr<T> MsgHandleModule() {
+        return Cached<T>(_msgHandleModule);
+    }
+    static std::shared_ptr<VMsgHandle> MsgHandle(const engine::TypeInfo* t);
+    template <class T>
+    static std::shared_ptr<T> MsgHandle() {
+        auto module = MsgHandleModule();
+        return module ? module->GetMsgHandle<T>() : nullptr;
+    }
+
+    // Fetched on every call, never cached.
+    template <class T>
+    static std::shared_ptr<T> Module() {
+        VEntry* entry = VEntry::instance();
+        return entry ? entry->GetModule<T>() : nullptr;
+    }
+
+private:
+    // The cache holds the family's module; a typed form answers it only when it is a T, and
+    // replaces it only when it is gone or destroyed.
+    template <class T, class C>
+    static std::shared_ptr<T> Cached(std::weak_ptr<C>& cache) {
+        std::shared_ptr<C> module = cache.lock();
+        if (!module || module->isDestroyed()) {
+            module = Module<T>();
+            cache = module;
+        }
+        return LogicCast<T>(module);
+    }
+
+    static inline std::weak_ptr<VCallBackModule> _callBackModule;
+    static inline std::weak_ptr<VMsgHandleModule> _msgHandleModule;
+};
+
+}  // namespace framework
