@@ -48,13 +48,15 @@ std::string UrlPart(CURLU* u, CURLUPart part) {
 }
 
 std::string TrimLine(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
     return line;
 }
 
 void EraseAll(std::string& text, const std::string& piece) {
     if (piece.empty()) return;
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) text.erase(at, piece.size());
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
+        text.erase(at, piece.size());
 }
 
 }  // namespace
@@ -136,7 +138,8 @@ struct WebRequest::Impl {
             }
         } else {
             if (self->body.size() + n > S().settings.maxBodyBytes) {
-                self->localError = "response body larger than " + std::to_string(S().settings.maxBodyBytes) + " bytes";
+                self->localError =
+                    "response body larger than " + std::to_string(S().settings.maxBodyBytes) + " bytes";
                 return 0;
             }
             self->body.insert(self->body.end(), data, data + n);
@@ -161,7 +164,8 @@ struct WebRequest::Impl {
     // Builds the curl handle; an empty answer means it is ready to run.
     std::string Prepare() {
         CURLU* u = curl_url();
-        const bool parsed = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+        const bool parsed =
+            curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
         std::string scheme = parsed ? UrlPart(u, CURLUPART_SCHEME) : "";
         curl_url_cleanup(u);
         if (scheme != "http" && scheme != "https" && scheme != "file") return "unsupported URL";
@@ -187,9 +191,11 @@ struct WebRequest::Impl {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         const double seconds = timeoutSeconds > 0 ? timeoutSeconds : S().settings.defaultTimeoutSeconds;
-        if (seconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(seconds * 1000.0 + 0.5));
+        if (seconds > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(seconds * 1000.0 + 0.5));
         if (kind != Kind::Download)
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(S().settings.maxBodyBytes));
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(S().settings.maxBodyBytes));
 
         if (kind == Kind::Post) {
             mime = curl_mime_init(easy);
@@ -263,8 +269,8 @@ void WebForm::AddField(std::string name, std::string value) {
 
 void WebForm::AddBinaryData(std::string name, std::vector<uint8_t> bytes, std::string fileName,
                             std::string contentType) {
-    parts_.push_back(
-        Part{std::move(name), std::string(bytes.begin(), bytes.end()), true, std::move(fileName), std::move(contentType)});
+    parts_.push_back(Part{std::move(name), std::string(bytes.begin(), bytes.end()), true, std::move(fileName),
+                          std::move(contentType)});
 }
 
 WebRequest::WebRequest() : impl_(std::make_unique<Impl>()) {}
@@ -356,8 +362,8 @@ std::string WebRequest::logUrl() const {
     std::string out = "(bad URL)";
     if (curl_url_set(u, CURLUPART_URL, impl_->url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         const std::string port = UrlPart(u, CURLUPART_PORT);
-        out = UrlPart(u, CURLUPART_SCHEME) + "://" + UrlPart(u, CURLUPART_HOST) + (port.empty() ? "" : ":" + port) +
-              UrlPart(u, CURLUPART_PATH);
+        out = UrlPart(u, CURLUPART_SCHEME) + "://" + UrlPart(u, CURLUPART_HOST) +
+              (port.empty() ? "" : ":" + port) + UrlPart(u, CURLUPART_PATH);
     }
     curl_url_cleanup(u);
     return out;
@@ -377,7 +383,8 @@ float WebRequest::downloadProgress() const {
     const Impl& d = *impl_;
     if (d.done && !d.networkError && !d.httpError) return 1.f;
     if (d.expected == 0) return 0.f;
-    return std::clamp(static_cast<float>(static_cast<double>(d.received) / static_cast<double>(d.expected)), 0.f, 1.f);
+    return std::clamp(static_cast<float>(static_cast<double>(d.received) / static_cast<double>(d.expected)),
+                      0.f, 1.f);
 }
 
 void WebRequests::Poll() {

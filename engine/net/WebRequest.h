@@ -22,7 +22,7 @@ struct WebSettings {
 
 // A multipart/form-data body: text fields and file parts, sent in the order added.
 class WebForm {
-public:
+  public:
     struct Part {
         std::string name;
         std::string data;
@@ -35,7 +35,7 @@ public:
                        std::string contentType = "application/octet-stream");
     const std::vector<Part>& parts() const { return parts_; }
 
-private:
+  private:
     std::vector<Part> parts_;
 };
 
@@ -44,7 +44,7 @@ private:
 // callback, which always runs inside a later Poll, never inside Send or Abort.
 // A sent request is kept alive until its completion has been delivered.
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
-public:
+  public:
     using Completion = std::function<void(WebRequest&)>;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
@@ -92,7 +92,7 @@ public:
     float downloadProgress() const;
     uint64_t downloadedBytes() const;
 
-private:
+  private:
     struct Impl;
     WebRequest();
     std::unique_ptr<Impl> impl_;
@@ -101,7 +101,7 @@ private:
 
 // The set of requests in flight, driven by the frame loop.
 class WebRequests {
-public:
+  public:
     // Advances every transfer without blocking and delivers completions. Once per frame, main
     // thread only.
     static void Poll();

@@ -32,8 +32,8 @@ std::vector<uint8_t> Bytes(size_t n, unsigned seed) {
 
 void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {
@@ -53,13 +53,13 @@ std::vector<std::string> Listing(const fs::path& dir) {
 }
 
 class NetWebRequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server_.ok());
         savedSettings_ = WebRequests::Settings();
-        local_ = fs::temp_directory_path() /
-                 ("net_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        local_ =
+            fs::temp_directory_path() / ("net_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(local_);
         fs::create_directories(local_);
     }
@@ -269,7 +269,8 @@ TEST_F(NetWebRequestTest, FileUrlsReadLocalFiles) {
     auto get = WebRequest::Get(WebRequest::FileUrl(file));
     auto download = WebRequest::Download(WebRequest::FileUrl(file), local_ / "copy" / "bundle_resources");
     auto missing = WebRequest::Get(WebRequest::FileUrl(local_ / "no such file"));
-    auto missingDownload = WebRequest::Download(WebRequest::FileUrl(local_ / "no such file"), local_ / "out" / "x");
+    auto missingDownload =
+        WebRequest::Download(WebRequest::FileUrl(local_ / "no such file"), local_ / "out" / "x");
     for (auto& r : {get, download, missing, missingDownload}) r->Send();
     ASSERT_TRUE(Pump({get, download, missing, missingDownload}));
 
@@ -344,7 +345,8 @@ TEST_F(NetWebRequestTest, ManyRequestsInFlightCompleteThroughPoll) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i], 1);
         EXPECT_FALSE(requests[i]->isNetworkError()) << requests[i]->error();
-        EXPECT_EQ(requests[i]->data(), Bytes(20000 + static_cast<size_t>(i) * 1000, static_cast<unsigned>(i)));
+        EXPECT_EQ(requests[i]->data(),
+                  Bytes(20000 + static_cast<size_t>(i) * 1000, static_cast<unsigned>(i)));
         EXPECT_EQ(server_.Hits("/many/" + std::to_string(i) + ".bin"), 1);
     }
     EXPECT_EQ(WebRequests::InFlight(), 0u);
@@ -417,6 +419,21 @@ TEST_F(NetWebRequestTest, RefusedRequestsFailThroughPoll) {
         EXPECT_FALSE(r->error().empty());
         EXPECT_LE(r->data().size(), 1000u);
     }
+}
+
+TEST_F(NetWebRequestTest, RedirectsAreFollowedOnlyWithinTheScheme) {
+    Serve("/moved.txt", AsBytes("here"));
+    const fs::path local = local_ / "secret.txt";
+    WriteFile(local, AsBytes("local file"));
+    auto same = WebRequest::Get(server_.Url("/__redirect?to=" + server_.Url("/moved.txt")));
+    auto toFile = WebRequest::Get(server_.Url("/__redirect?to=" + WebRequest::FileUrl(local)));
+    same->Send();
+    toFile->Send();
+    ASSERT_TRUE(Pump({same, toFile}));
+    EXPECT_EQ(same->responseCode(), 200);
+    EXPECT_EQ(same->text(), "here");
+    EXPECT_TRUE(toFile->isNetworkError());
+    EXPECT_EQ(toFile->text().find("local file"), std::string::npos);
 }
 
 TEST_F(NetWebRequestTest, SecretsInTheUrlStayOutOfLogsAndErrors) {

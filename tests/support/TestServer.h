@@ -25,7 +25,7 @@ extern char** environ;
 namespace testsupport {
 
 class TestServer {
-public:
+  public:
     struct Response {
         int status = 0;  // 0: no answer
         std::string body;
@@ -79,7 +79,8 @@ public:
         std::string reply;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
             const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size())) {
                 char buf[4096];
                 ssize_t n;
                 while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
@@ -93,7 +94,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void Start(const std::vector<std::string>& extra) {
         int outPipe[2], inPipe[2];
         if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
@@ -102,8 +103,8 @@ private:
             ::close(outPipe[1]);
             return;
         }
-        std::vector<std::string> args = {BOUNCE_TEST_SERVER, "--root", root_.string(), "--port", "0",
-                                         "--stop-on-eof"};
+        std::vector<std::string> args = {BOUNCE_TEST_SERVER, "--root", root_.string(),
+                                         "--port",           "0",      "--stop-on-eof"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

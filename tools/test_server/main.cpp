@@ -13,6 +13,7 @@
 //   GET /__control?fail=500&path=/a.bin     fail=0 clears; stall=SECONDS; truncate=half|short|off;
 //                                          time=TEXT (empty: the real clock); reset=1 clears all
 //   GET /__stats[?path=/a.bin]              request counts per path
+//   GET /__redirect?to=URL                  302 to URL (for redirect policy tests)
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -164,7 +165,8 @@ void HandleGet(const httplib::Request& req, httplib::Response& res) {
         std::string answer;
         {
             std::lock_guard lock(g_mutex);
-            answer = g_switches.fixedTime.value_or(std::to_string(static_cast<long long>(std::time(nullptr))));
+            answer =
+                g_switches.fixedTime.value_or(std::to_string(static_cast<long long>(std::time(nullptr))));
         }
         res.set_content(answer, "text/plain");
         return;
@@ -194,7 +196,8 @@ void HandleUpload(const httplib::Request& req, httplib::Response& res) {
         return fail("bad gameName, accountPlatform or file name");
 
     // Stored where the matching download GET finds it: <prefix><game>/<platform>/<file>.
-    const std::string prefix = req.path.substr(0, req.path.size() - std::string("upload_data_file.php").size());
+    const std::string prefix =
+        req.path.substr(0, req.path.size() - std::string("upload_data_file.php").size());
     fs::path rel = fs::path(prefix).relative_path();
     for (const auto& part : rel)
         if (part == ".." || part == ".") return fail("bad path");
@@ -240,6 +243,14 @@ void HandleControl(const httplib::Request& req, httplib::Response& res) {
     res.set_content("OK", "text/plain");
 }
 
+void HandleRedirect(const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_param("to")) {
+        res.status = 400;
+        return;
+    }
+    res.set_redirect(req.get_param_value("to"), 302);
+}
+
 void HandleStats(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(g_mutex);
     if (req.has_param("path")) {
@@ -248,13 +259,15 @@ void HandleStats(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     std::string text;
-    for (const auto& [path, count] : g_switches.hits) text += "hits " + path + " " + std::to_string(count) + "\n";
+    for (const auto& [path, count] : g_switches.hits)
+        text += "hits " + path + " " + std::to_string(count) + "\n";
     res.set_content(text, "text/plain");
 }
 
 // Counts the request, holds it while a stall applies and answers it when a failure applies.
 httplib::Server::HandlerResponse PreRoute(const httplib::Request& req, httplib::Response& res) {
-    if (req.path == "/__control" || req.path == "/__stats") return httplib::Server::HandlerResponse::Unhandled;
+    if (req.path == "/__control" || req.path == "/__stats")
+        return httplib::Server::HandlerResponse::Unhandled;
     std::unique_lock lock(g_mutex);
     ++g_switches.hits[req.path];
     if (const auto stall = Lookup(g_switches.stall, req.path)) {
@@ -324,6 +337,7 @@ int main(int argc, char** argv) {
     server.set_pre_routing_handler(PreRoute);
     server.Get("/__control", HandleControl);
     server.Get("/__stats", HandleStats);
+    server.Get("/__redirect", HandleRedirect);
     server.Post(R"(.*/upload_data_file\.php)", HandleUpload);
     server.Get(".*", HandleGet);
 
