@@ -148,8 +148,8 @@ void VEntry::StartLocalConfigRead() {
     const std::string path = cfg.local_config_file_path();
     if (!cfg.AttachConfigFile(path, false, error))
         engine::Log::Error("本地配置文件 " + path + " 加载失败,error " + error);
-    // The content server's copy is read here once the web-request layer exists; until then a
-    // run goes on with the packaged file alone, as it does when that read fails.
+    // The content server's copy (read over the web when server assets are allowed) is not read
+    // yet: a run goes on with the packaged file alone, as it does when that read fails.
     Initialize();
 }
 
