@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/World.h"
+#include "engine/net/WebRequest.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -27,6 +28,8 @@ void Loop::RunFrame(float realDelta, int maxFixedSteps) {
         world.BroadcastFocus(f);
         world.BroadcastPause(!f);
     }
+
+    WebRequests::Poll();
 
     world.RunStarts();
     // Fixed steps follow scaled time; the cap keeps a slow frame from spiralling.
@@ -83,6 +86,7 @@ int Loop::Run(const LoopOptions& options) {
         }
     }
     World::Get().BroadcastQuit();
+    WebRequests::AbortAll();
     shoot();
     return screenshotWritten_ || options.screenshotPath.empty() ? 0 : 1;
 }
