@@ -1,0 +1,41 @@
+#pragma once
+// Internal to engine/render: the SDL objects behind the display. Not for other layers.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace engine::render_detail {
+
+struct Backend {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // headless target
+    SDL_Texture* frame = nullptr;    // design-sized target in a window, copied letter-boxed
+    int width = 540, height = 960;   // design resolution
+    // Bumped on every open, so textures made for a closed renderer are made again.
+    int generation = 0;
+    int64_t renderedFrames = 0;
+    std::vector<Rect> clips;  // effective (intersected) clip rects, innermost last
+    std::vector<SDL_Vertex> scratch;
+};
+
+// Never destroyed, so textures released during exit still find it.
+Backend& GetBackend();
+inline SDL_Renderer* ActiveRenderer() { return GetBackend().renderer; }
+
+SDL_Color ToSdl(const Color& c);
+// Any surface to RGBA rows from the top, without row padding.
+bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out);
+// Drops text images not drawn for a while; called once per rendered frame.
+void TrimTextCache();
+
+struct TextureAccess {
+    // The renderer's texture for `t`, made on first use; null without a renderer.
+    static SDL_Texture* Native(Texture& t);
+    static void ApplyFilter(Texture& t);
+};
+
+}  // namespace engine::render_detail

@@ -1,0 +1,311 @@
+#include "engine/render/Display.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/render/Backend.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Input.h"
+#include "engine/runtime/Log.h"
+
+namespace engine {
+
+using render_detail::Backend;
+using render_detail::GetBackend;
+
+namespace render_detail {
+Backend& GetBackend() {
+    static Backend* b = new Backend();
+    return *b;
+}
+}  // namespace render_detail
+
+namespace {
+
+struct DrawItem {
+    Renderer* renderer;
+    int order;
+    float z;
+    int index;
+};
+
+struct DisplayState {
+    bool videoStarted = false;
+    int64_t framesSinceOpen = 0;
+    SDL_Rect letterbox{};  // the frame's place in the window's output pixels
+    std::vector<bool> focusChanges;
+    std::vector<Camera*> cameras;
+    std::vector<DrawItem> all;
+    std::vector<DrawItem> visible;
+};
+
+DisplayState& St() {
+    static DisplayState s;
+    return s;
+}
+
+void Collect(GameObject* go, std::vector<DrawItem>& out) {
+    if (!go->activeInHierarchy()) return;
+    for (const auto& c : go->components())
+        if (!c->isDestroyed())
+            if (Renderer* r = TypeCast<Renderer>(c.get()); r && r->enabled())
+                out.push_back({r, r->sortingOrder, r->transform().position().z, int(out.size())});
+    for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
+}
+
+void UpdateLetterbox() {
+    auto& b = GetBackend();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(b.renderer, &ow, &oh);
+    float scale = std::min(float(ow) / b.width, float(oh) / b.height);
+    int w = std::max(1, int(b.width * scale)), h = std::max(1, int(b.height * scale));
+    St().letterbox = {(ow - w) / 2, (oh - h) / 2, w, h};
+}
+
+// Window coordinates to design pixels, through the letter-box.
+Vec2 WindowToDesign(int x, int y) {
+    auto& b = GetBackend();
+    if (!b.window) return {float(x), float(y)};
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(b.window, &ww, &wh);
+    SDL_GetRendererOutputSize(b.renderer, &ow, &oh);
+    const SDL_Rect& lb = St().letterbox;
+    if (ww <= 0 || wh <= 0 || lb.w <= 0 || lb.h <= 0) return {float(x), float(y)};
+    float px = float(x) * ow / ww, py = float(y) * oh / wh;
+    return {(px - lb.x) * b.width / lb.w, (py - lb.y) * b.height / lb.h};
+}
+
+void ReleaseSdl() {
+    auto& b = GetBackend();
+    if (b.frame) SDL_DestroyTexture(b.frame);
+    if (b.renderer) SDL_DestroyRenderer(b.renderer);
+    if (b.window) SDL_DestroyWindow(b.window);
+    if (b.surface) SDL_FreeSurface(b.surface);
+    b.frame = nullptr;
+    b.renderer = nullptr;
+    b.window = nullptr;
+    b.surface = nullptr;
+    b.clips.clear();
+    if (St().videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    St().videoStarted = false;
+}
+
+bool Fail(const std::string& what) {
+    Log::Error(what + ": " + SDL_GetError());
+    ReleaseSdl();
+    return false;
+}
+
+}  // namespace
+
+bool Display::Open(const DisplayConfig& config) {
+    if (isOpen()) Close();
+    if (config.width <= 0 || config.height <= 0) {
+        Log::Error("Display size must be positive");
+        return false;
+    }
+    auto& b = GetBackend();
+    auto& st = St();
+    b.width = config.width;
+    b.height = config.height;
+    // Headless needs no display server, whatever the environment names.
+    if (config.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("Cannot start video");
+    st.videoStarted = true;
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+        Log::Warning(std::string("PNG support: ") + IMG_GetError());
+
+    if (config.headless) {
+        b.surface = SDL_CreateRGBSurfaceWithFormat(0, b.width, b.height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!b.surface) return Fail("Cannot make the off-screen surface");
+        // Vertical sync is never asked for here: the software renderer refuses it.
+        b.renderer = SDL_CreateSoftwareRenderer(b.surface);
+        if (!b.renderer) return Fail("Cannot make the off-screen renderer");
+    } else {
+        b.window =
+            SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, b.width,
+                             b.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!b.window) return Fail("Cannot open the window");
+        Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+        if (config.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+        b.renderer = SDL_CreateRenderer(b.window, -1, flags);
+        if (!b.renderer) {
+            Log::Warning(std::string("No accelerated renderer, using software: ") + SDL_GetError());
+            b.renderer = SDL_CreateRenderer(b.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        }
+        if (!b.renderer) return Fail("Cannot make the renderer");
+        // Frames are drawn at the design size, then scaled into the window, so the game never
+        // sees the window's size and a screenshot is the frame itself.
+        b.frame = SDL_CreateTexture(b.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, b.width,
+                                    b.height);
+        if (!b.frame) return Fail("Cannot make the frame target");
+        SDL_SetTextureScaleMode(b.frame, SDL_ScaleModeLinear);
+        UpdateLetterbox();
+    }
+    ++b.generation;
+    st.framesSinceOpen = 0;
+    st.focusChanges.clear();
+    Log::Info("Display " + std::to_string(b.width) + "x" + std::to_string(b.height) +
+              (config.headless ? " off-screen" : " window"));
+    return true;
+}
+
+void Display::Close() {
+    if (!isOpen()) return;
+    ReleaseSdl();
+}
+
+bool Display::isOpen() { return GetBackend().renderer != nullptr; }
+
+void Display::PumpEvents() {
+    if (!isOpen()) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                Application::Quit();
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) St().focusChanges.push_back(true);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) St().focusChanges.push_back(false);
+                break;
+            case SDL_MOUSEMOTION:
+                Input::FeedPointerMove(WindowToDesign(ev.motion.x, ev.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    Input::FeedPointerDown(WindowToDesign(ev.button.x, ev.button.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    Input::FeedPointerUp(WindowToDesign(ev.button.x, ev.button.y));
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (ev.key.repeat == 0 &&
+                    (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
+                    Input::FeedKey(KeyCode::Escape, ev.type == SDL_KEYDOWN);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::vector<bool> Display::TakeFocusChanges() {
+    std::vector<bool> out;
+    out.swap(St().focusChanges);
+    return out;
+}
+
+void Display::RenderFrame() {
+    auto& b = GetBackend();
+    auto& st = St();
+    if (!b.renderer) return;
+    SDL_Renderer* r = b.renderer;
+    if (b.frame) SDL_SetRenderTarget(r, b.frame);
+    b.clips.clear();
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+
+    st.cameras.clear();
+    for (Camera* c : World::FindObjectsOfType<Camera>())
+        if (c->isActiveAndEnabled()) st.cameras.push_back(c);
+    std::stable_sort(st.cameras.begin(), st.cameras.end(),
+                     [](const Camera* a, const Camera* c) { return a->depth < c->depth; });
+
+    st.all.clear();
+    for (const auto& go : World::Get().objects())
+        if (!go->isDestroyed() && go->transform().parent() == nullptr) Collect(go.get(), st.all);
+
+    for (Camera* cam : st.cameras) {
+        RenderView view;
+        view.camera = cam;
+        view.viewport = cam->PixelRect(b.width, b.height);
+        view.pixelsPerUnit = cam->PixelsPerUnit(b.width, b.height);
+        view.center = cam->transform().position().xy();
+        if (view.viewport.width <= 0 || view.viewport.height <= 0) continue;
+        if (cam->clearFlags == CameraClearFlags::SolidColor) {
+            SDL_Color c = render_detail::ToSdl(cam->backgroundColor);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+            SDL_FRect vp{view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height};
+            SDL_RenderFillRectF(r, &vp);
+        }
+        st.visible.clear();
+        for (const DrawItem& item : st.all)
+            if (cam->DrawsLayer(item.renderer->gameObject()->layer())) st.visible.push_back(item);
+        std::sort(st.visible.begin(), st.visible.end(), [](const DrawItem& a, const DrawItem& c) {
+            if (a.order != c.order) return a.order < c.order;
+            if (a.z != c.z) return a.z > c.z;
+            return a.index < c.index;
+        });
+        PushClipRect(view.viewport);
+        for (const DrawItem& item : st.visible) item.renderer->Render(view);
+        PopClipRect();
+    }
+
+    ++b.renderedFrames;
+    ++st.framesSinceOpen;
+    render_detail::TrimTextCache();
+
+    if (b.frame) {
+        SDL_SetRenderTarget(r, nullptr);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        UpdateLetterbox();
+        SDL_RenderCopy(r, b.frame, nullptr, &st.letterbox);
+        SDL_RenderPresent(r);
+    } else {
+        SDL_RenderFlush(r);
+    }
+}
+
+bool Display::SaveScreenshot(const std::string& pngPath) {
+    auto& b = GetBackend();
+    if (!b.renderer || St().framesSinceOpen == 0) {
+        Log::Error("No rendered frame for the screenshot " + pngPath);
+        return false;
+    }
+    SDL_Surface* shot = b.surface;
+    SDL_Surface* owned = nullptr;
+    if (b.frame) {
+        owned = SDL_CreateRGBSurfaceWithFormat(0, b.width, b.height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!owned) {
+            Log::Error(std::string("Cannot make the screenshot surface: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetRenderTarget(b.renderer, b.frame);
+        int rc =
+            SDL_RenderReadPixels(b.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, owned->pixels, owned->pitch);
+        SDL_SetRenderTarget(b.renderer, nullptr);
+        if (rc != 0) {
+            Log::Error(std::string("Cannot read the frame: ") + SDL_GetError());
+            SDL_FreeSurface(owned);
+            return false;
+        }
+        shot = owned;
+    } else {
+        SDL_RenderFlush(b.renderer);
+    }
+    bool ok = IMG_SavePNG(shot, pngPath.c_str()) == 0;
+    if (!ok) Log::Error("Cannot write the screenshot " + pngPath + ": " + IMG_GetError());
+    if (owned) SDL_FreeSurface(owned);
+    return ok;
+}
+
+Vec2 Display::ScreenToWorld(const Camera& camera, Vec2 pixel) {
+    return camera.ScreenToWorld(pixel, width(), height());
+}
+Vec2 Display::WorldToScreen(const Camera& camera, Vec3 world) {
+    return camera.WorldToScreen(world, width(), height());
+}
+
+int Display::width() { return GetBackend().width; }
+int Display::height() { return GetBackend().height; }
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+#include "engine/render/Font.h"
+
+#include <SDL_ttf.h>
+
+#include <unordered_map>
+
+#include "engine/render/Backend.h"
+#include "engine/runtime/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct TextKeyView {
+    const Font* font;
+    int align;
+    int wrap;
+    std::string_view text;
+};
+struct TextKey {
+    const Font* font;
+    int align;
+    int wrap;
+    std::string text;
+    TextKeyView view() const { return {font, align, wrap, text}; }
+};
+TextKeyView View(const TextKey& k) { return k.view(); }
+TextKeyView View(const TextKeyView& k) { return k; }
+
+// Transparent, so a lookup by string_view makes no string.
+struct TextHash {
+    using is_transparent = void;
+    template <class K>
+    size_t operator()(const K& key) const {
+        TextKeyView k = View(key);
+        size_t h = std::hash<std::string_view>()(k.text);
+        h ^= std::hash<const void*>()(k.font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h ^ (size_t(k.align) << 1) ^ (size_t(k.wrap) << 8);
+    }
+};
+struct TextEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        TextKeyView x = View(a), y = View(b);
+        return x.font == y.font && x.align == y.align && x.wrap == y.wrap && x.text == y.text;
+    }
+};
+
+struct TextEntry {
+    TextImage image;
+    int64_t lastUsed = 0;
+};
+
+// Frames a text image survives undrawn before it is dropped.
+constexpr int64_t kTextKeepFrames = 120;
+// Without rendered frames nothing ages, so the cache is bounded by count as well.
+constexpr size_t kTextCacheLimit = 4096;
+
+struct TextState {
+    std::unordered_map<std::string, std::shared_ptr<Font>> fonts;
+    std::unordered_map<TextKey, TextEntry, TextHash, TextEq> texts;
+    std::string defaultPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+};
+
+// Never destroyed: fonts and images held elsewhere may outlive any exit order.
+TextState& State() {
+    static TextState* s = new TextState();
+    return *s;
+}
+
+bool EnsureTtf() {
+    if (TTF_WasInit()) return true;
+    if (TTF_Init() != 0) {
+        Log::Error(std::string("Cannot start the font library: ") + TTF_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct TextCacheAccess {
+    static TTF_Font* Ttf(Font& f) { return static_cast<TTF_Font*>(f.ttf_); }
+};
+
+std::shared_ptr<Font> Font::Get(const std::string& path, int size) {
+    if (size <= 0) return nullptr;
+    auto& st = State();
+    std::string key = path + '\n' + std::to_string(size);
+    if (auto it = st.fonts.find(key); it != st.fonts.end()) return it->second;
+    if (!EnsureTtf()) return nullptr;
+    TTF_Font* ttf = TTF_OpenFontIndex(path.c_str(), size, 0);
+    if (!ttf) {
+        Log::Error("Cannot open font " + path + ": " + TTF_GetError());
+        return nullptr;
+    }
+    std::shared_ptr<Font> f(new Font());
+    f->path_ = path;
+    f->size_ = size;
+    f->ttf_ = ttf;
+    f->setName(path);
+    st.fonts.emplace(std::move(key), f);
+    return f;
+}
+
+const std::string& Font::DefaultPath() { return State().defaultPath; }
+void Font::SetDefaultPath(std::string path) { State().defaultPath = std::move(path); }
+void Font::ClearCache() {
+    auto fonts = std::move(State().fonts);
+    State().fonts.clear();
+}
+
+Font::~Font() {
+    auto& texts = State().texts;
+    std::erase_if(texts, [this](const auto& e) { return e.first.font == this; });
+    if (ttf_) TTF_CloseFont(static_cast<TTF_Font*>(ttf_));
+}
+
+int Font::lineHeight() const { return TTF_FontLineSkip(static_cast<TTF_Font*>(ttf_)); }
+
+TextImage GetTextImage(Font& font, std::string_view text, TextAlign align, int wrapWidth) {
+    if (text.empty()) return {};
+    auto& st = State();
+    auto& backend = render_detail::GetBackend();
+    if (wrapWidth < 0) wrapWidth = 0;
+    TextKeyView probe{&font, int(align), wrapWidth, text};
+    if (auto it = st.texts.find(probe); it != st.texts.end()) {
+        it->second.lastUsed = backend.renderedFrames;
+        return it->second.image;
+    }
+    if (st.texts.size() >= kTextCacheLimit)
+        std::erase_if(st.texts, [&](const auto& e) { return e.second.lastUsed < backend.renderedFrames; });
+
+    TTF_Font* ttf = TextCacheAccess::Ttf(font);
+    std::string owned(text);
+    TTF_SetFontWrappedAlign(ttf, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                 : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                             : TTF_WRAPPED_ALIGN_LEFT);
+    SDL_Surface* surf =
+        TTF_RenderUTF8_Blended_Wrapped(ttf, owned.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrapWidth));
+    TextImage image;
+    if (!surf) {
+        Log::Error("Cannot render text with " + font.path() + ": " + TTF_GetError());
+    } else {
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        if (render_detail::SurfaceToRgba(surf, w, h, px)) {
+            image.texture = Texture::FromPixels(w, h, std::move(px));
+            image.width = w;
+            image.height = h;
+        }
+        SDL_FreeSurface(surf);
+    }
+    // Failures are cached too, so a bad text logs once rather than every frame.
+    st.texts.emplace(TextKey{&font, int(align), wrapWidth, std::move(owned)},
+                     TextEntry{image, backend.renderedFrames});
+    return image;
+}
+
+Vec2 MeasureText(Font& font, std::string_view text, int wrapWidth) {
+    TextImage img = GetTextImage(font, text, TextAlign::Left, wrapWidth);
+    return {float(img.width), float(img.height)};
+}
+
+namespace render_detail {
+
+void TrimTextCache() {
+    int64_t now = GetBackend().renderedFrames;
+    std::erase_if(State().texts, [now](const auto& e) { return now - e.second.lastUsed > kTextKeepFrames; });
+}
+
+}  // namespace render_detail
+
+}  // namespace engine

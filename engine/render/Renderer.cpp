@@ -1,0 +1,122 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// Corners in screen pixels: top-left, top-right, bottom-right, bottom-left as seen.
+void DrawQuad(Texture& texture, const Rect& src, const Vec2 (&corners)[4], Color color, bool flipX,
+              bool flipY) {
+    float tw = float(texture.width()), th = float(texture.height());
+    float u0 = src.x / tw, u1 = (src.x + src.width) / tw;
+    float v0 = src.y / th, v1 = (src.y + src.height) / th;
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(v0, v1);
+    const Vertex v[4] = {{corners[0], color, {u0, v0}},
+                         {corners[1], color, {u1, v0}},
+                         {corners[2], color, {u1, v1}},
+                         {corners[3], color, {u0, v1}}};
+    static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    DrawGeometry(&texture, v, kIdx);
+}
+
+// Local corners of a w x h box whose pivot (normalized, y up) sits at the origin.
+void LocalBox(float w, float h, Vec2 pivot, Vec2 (&out)[4]) {
+    float l = -pivot.x * w, b = -pivot.y * h;
+    out[0] = {l, b + h};
+    out[1] = {l + w, b + h};
+    out[2] = {l + w, b};
+    out[3] = {l, b};
+}
+
+}  // namespace
+
+void DrawSpriteWorld(const RenderView& view, const Sprite& sprite, Vec3 position, float rotation, Vec2 scale,
+                     Color color, bool flipX, bool flipY) {
+    if (!sprite.texture()) return;
+    Vec2 size = sprite.size();
+    Vec2 local[4];
+    LocalBox(size.x * scale.x, size.y * scale.y, sprite.pivot(), local);
+    Vec2 screen[4];
+    for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(Vec3(Rotate(local[i], rotation)) + position);
+    DrawQuad(*sprite.texture(), sprite.rect(), screen, color, flipX, flipY);
+}
+
+void SpriteRenderer::Render(const RenderView& view) {
+    if (!sprite || !sprite->texture()) return;
+    Vec2 size = sprite->size();
+    Vec2 local[4];
+    LocalBox(size.x, size.y, sprite->pivot(), local);
+    Vec2 screen[4];
+    const Transform& t = transform();
+    for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
+    DrawQuad(*sprite->texture(), sprite->rect(), screen, color, flipX, flipY);
+}
+
+void TextRenderer::Render(const RenderView& view) {
+    if (text.empty()) return;
+    const std::string& path = fontPath.empty() ? Font::DefaultPath() : fontPath;
+    if (!font_ || font_->size() != fontSize || font_->path() != path) {
+        font_ = Font::Get(path, fontSize);
+        if (!font_) return;
+    }
+    TextImage img = GetTextImage(*font_, text, alignment);
+    if (!img) return;
+    float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
+    float w = img.width / ppu, h = img.height / ppu;
+    float px = alignment == TextAlign::Left ? 0.f : alignment == TextAlign::Center ? 0.5f : 1.f;
+    Vec2 local[4];
+    LocalBox(w, h, {px, 0.5f}, local);
+    Vec2 screen[4];
+    const Transform& t = transform();
+    for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
+    DrawQuad(*img.texture, {0, 0, float(img.width), float(img.height)}, screen, color, false, false);
+}
+
+void LineRenderer::Render(const RenderView& view) {
+    screen_.clear();
+    for (const Vec3& p : points) {
+        Vec2 s = view.ToScreen(p);
+        // Repeated points have no direction to build a joint from.
+        if (screen_.empty() || (s - screen_.back()).Length() > 1e-3f) screen_.push_back(s);
+    }
+    if (screen_.size() < 2) return;
+    // Thinner than a pixel would vanish in places.
+    float half = std::max(width * view.pixelsPerUnit, 1.f) * 0.5f;
+    auto normal = [](Vec2 a, Vec2 b) {
+        Vec2 d = (b - a).Normalized();
+        return Vec2{-d.y, d.x};
+    };
+    vertices_.clear();
+    indices_.clear();
+    size_t n = screen_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 offset;
+        if (i == 0) {
+            offset = normal(screen_[0], screen_[1]) * half;
+        } else if (i == n - 1) {
+            offset = normal(screen_[n - 2], screen_[n - 1]) * half;
+        } else {
+            Vec2 n0 = normal(screen_[i - 1], screen_[i]), n1 = normal(screen_[i], screen_[i + 1]);
+            Vec2 m = (n0 + n1).Normalized();
+            if (m.Length() == 0) {
+                offset = n0 * half;  // the line turns straight back
+            } else {
+                // A sharp turn would make a very long mitre; cap it at four half-widths.
+                offset = m * (half / std::max(m.Dot(n0), 0.25f));
+            }
+        }
+        vertices_.push_back({screen_[i] + offset, color, {}});
+        vertices_.push_back({screen_[i] - offset, color, {}});
+    }
+    for (int i = 0; i + 1 < int(n); ++i) {
+        int a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
+        indices_.insert(indices_.end(), {a, b, d, a, d, c});
+    }
+    DrawGeometry(nullptr, vertices_, indices_);
+}
+
+}  // namespace engine

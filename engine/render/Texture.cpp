@@ -1,0 +1,118 @@
+#include "engine/render/Texture.h"
+
+#include <SDL_image.h>
+
+#include "engine/render/Backend.h"
+#include "engine/runtime/Log.h"
+
+namespace engine {
+
+namespace render_detail {
+
+bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    w = rgba->w;
+    h = rgba->h;
+    out.resize(size_t(w) * h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < h; ++y)
+        SDL_memcpy(out.data() + size_t(y) * w * 4,
+                   static_cast<uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+}  // namespace render_detail
+
+bool LoadPngPixels(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        Log::Error("Cannot read image " + path + ": " + IMG_GetError());
+        return false;
+    }
+    bool ok = render_detail::SurfaceToRgba(s, width, height, rgba);
+    SDL_FreeSurface(s);
+    if (!ok) Log::Error("Cannot convert image " + path + ": " + SDL_GetError());
+    return ok;
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!LoadPngPixels(path, w, h, px)) return nullptr;
+    auto t = FromPixels(w, h, std::move(px));
+    if (t) t->setName(path);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * height * 4) {
+        Log::Error("Texture pixels do not match " + std::to_string(width) + "x" + std::to_string(height));
+        return nullptr;
+    }
+    std::shared_ptr<Texture> t(new Texture());
+    t->width_ = width;
+    t->height_ = height;
+    t->pixels_ = std::move(rgba);
+    return t;
+}
+
+Texture::~Texture() {
+    // A texture of a closed renderer was freed with it.
+    auto& b = render_detail::GetBackend();
+    if (native_ && b.renderer && nativeGeneration_ == b.generation)
+        SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+}
+
+void Texture::setFilterMode(FilterMode m) {
+    filter_ = m;
+    render_detail::TextureAccess::ApplyFilter(*this);
+}
+
+namespace render_detail {
+
+void TextureAccess::ApplyFilter(Texture& t) {
+    auto& b = GetBackend();
+    if (!t.native_ || t.nativeGeneration_ != b.generation) return;
+    SDL_SetTextureScaleMode(static_cast<SDL_Texture*>(t.native_),
+                            t.filter_ == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
+SDL_Texture* TextureAccess::Native(Texture& t) {
+    auto& b = GetBackend();
+    if (!b.renderer) return nullptr;
+    // Same generation: made already, or failed already (logged once).
+    if (t.nativeGeneration_ == b.generation) return static_cast<SDL_Texture*>(t.native_);
+    t.nativeGeneration_ = b.generation;
+    t.native_ = nullptr;
+    SDL_Texture* tex =
+        SDL_CreateTexture(b.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.width_, t.height_);
+    if (!tex) {
+        Log::Error("Cannot make texture " + t.name() + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(tex, nullptr, t.pixels_.data(), t.width_ * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    t.native_ = tex;
+    ApplyFilter(t);
+    return tex;
+}
+
+}  // namespace render_detail
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot,
+                                       float pixelsPerUnit, SpriteBorder border) {
+    if (!texture) return nullptr;
+    if (rect.width <= 0 || rect.height <= 0) rect = {0, 0, float(texture->width()), float(texture->height())};
+    std::shared_ptr<Sprite> s(new Sprite());
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
+    s->border_ = border;
+    return s;
+}
+
+}  // namespace engine
