@@ -1,0 +1,110 @@
+#include "engine/storage/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes the rename itself durable, not only the file's content.
+void SyncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+fs::path AtomicFile::TempPathFor(const fs::path& file) {
+    fs::path tmp = file;
+    tmp += std::string(kTempSuffix);
+    return tmp;
+}
+
+bool AtomicFile::Write(const fs::path& file, std::string_view data, std::string& error,
+                       std::optional<std::size_t> stopAfter) {
+    std::error_code ec;
+    const fs::path dir = file.parent_path();
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    const fs::path tmp = TempPathFor(file);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (stopAfter) {
+        WriteAll(fd, data.substr(0, std::min(*stopAfter, data.size())));
+        ::close(fd);
+        error = "write interrupted";
+        return false;  // the torn temporary file stays, as after a crash; it is never read
+    }
+    if (!WriteAll(fd, data)) {
+        error = std::string("cannot write ") + tmp.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        error = std::string("cannot flush ") + tmp.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = std::string("cannot close ") + tmp.string() + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        error = std::string("cannot replace ") + file.string() + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncDirectory(dir);
+    return true;
+}
+
+std::optional<std::string> AtomicFile::Read(const fs::path& file, std::string& error) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open ") + file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[1 << 14];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::string("cannot read ") + file.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace engine
