@@ -112,7 +112,10 @@ bool Display::Open(const DisplayConfig& config) {
     b.width = config.width;
     b.height = config.height;
     // Headless needs no display server, whatever the environment names.
-    if (config.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (config.headless)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("Cannot start video");
     st.videoStarted = true;
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)

@@ -16,7 +16,7 @@ struct DisplayConfig {
 };
 
 // The window (or, headless, an off-screen surface) and its renderer. Frames are drawn at the
-// design resolution; a window shows them letter-boxed at any size.
+// design resolution; a window shows them letter-boxed at any size. Main thread only.
 class Display {
   public:
     static bool Open(const DisplayConfig& config);

@@ -85,7 +85,10 @@ struct TextCacheAccess {
 };
 
 std::shared_ptr<Font> Font::Get(const std::string& path, int size) {
-    if (size <= 0) return nullptr;
+    if (size <= 0) {
+        Log::Error("Font size must be positive: " + path);
+        return nullptr;
+    }
     auto& st = State();
     std::string key = path + '\n' + std::to_string(size);
     if (auto it = st.fonts.find(key); it != st.fonts.end()) return it->second;

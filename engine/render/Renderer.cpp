@@ -60,8 +60,13 @@ void TextRenderer::Render(const RenderView& view) {
     if (text.empty()) return;
     const std::string& path = fontPath.empty() ? Font::DefaultPath() : fontPath;
     if (!font_ || font_->size() != fontSize || font_->path() != path) {
+        if (fontSize == failedSize_ && path == failedPath_) return;
         font_ = Font::Get(path, fontSize);
-        if (!font_) return;
+        if (!font_) {
+            failedPath_ = path;
+            failedSize_ = fontSize;
+            return;
+        }
     }
     TextImage img = GetTextImage(*font_, text, alignment);
     if (!img) return;

@@ -65,6 +65,8 @@ class TextRenderer : public Renderer {
 
   private:
     std::shared_ptr<Font> font_;
+    std::string failedPath_;  // a font that would not open, so it is tried (and logged) once
+    int failedSize_ = 0;
 };
 
 // A polyline through world-space points, `width` world units wide, with mitred joints.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -431,4 +432,74 @@ TEST(RenderDisplay, ClosedDisplayDrawsNothingAndRejectsBadSizes) {
     EXPECT_FALSE(Display::Open(bad));
     EXPECT_FALSE(Display::isOpen());
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST_F(RenderTest, TextAlignsOnItsTransform) {
+    struct Case {
+        TextAlign align;
+        int minX, maxX;  // where glyph pixels may lie, around the transform at x 270
+    };
+    const Case cases[] = {
+        {TextAlign::Left, 268, 540}, {TextAlign::Right, 0, 272}, {TextAlign::Center, 200, 340}};
+    MakeCamera();
+    auto* text = GameObject::Create("Text")->AddComponent<TextRenderer>();
+    text->text = "Hello 你好";
+    text->fontSize = 30;
+    for (const Case& c : cases) {
+        text->alignment = c.align;
+        Image img = Shoot();
+        int lo = img.w, hi = -1;
+        for (int y = 460; y < 500; ++y)
+            for (int x = 0; x < img.w; ++x)
+                if (img.At(x, y)[0] > 128) lo = std::min(lo, x), hi = std::max(hi, x);
+        ASSERT_GE(hi, 0) << "no text drawn";
+        EXPECT_GE(lo, c.minX);
+        EXPECT_LE(hi, c.maxX);
+        EXPECT_GT(hi - lo, 80);  // the whole line, not a glyph
+        if (c.align == TextAlign::Center) {
+            EXPECT_NEAR((lo + hi) / 2.0, 270, 6);
+        }
+    }
+}
+
+TEST_F(RenderTest, LinesJoinAtBends) {
+    struct Case {
+        std::vector<Vec3> points;
+        int x, y;
+        bool covered;
+    };
+    // Width 0.2: 20 px. A right turn at the origin (screen 270, 480).
+    const Case cases[] = {
+        {{{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 278, 488, true},  // the outer corner is filled
+        {{{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 240, 480, true},
+        {{{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 270, 450, true},
+        {{{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 290, 470, false},
+        {{{-1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 300, 480, true},  // a repeated point is skipped
+        {{{-1, 0, 0}, {1, 0, 0}}, 270, 495, false},
+        {{{0, 0, 0}}, 270, 480, false},  // one point draws nothing
+    };
+    MakeCamera();
+    auto* line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    line->width = 0.2f;
+    line->color = kYellow;
+    for (const Case& c : cases) {
+        line->points = c.points;
+        EXPECT_TRUE(Near(Shoot().At(c.x, c.y), Rgb(c.covered ? kYellow : kBackground)))
+            << c.points.size() << " points at " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(RenderTest, MissingFontIsReportedOnce) {
+    MakeCamera();
+    auto* text = GameObject::Create("Text")->AddComponent<TextRenderer>();
+    text->text = "Hello";
+    text->fontPath = (dir_ / "missing.ttf").string();
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) Display::RenderFrame();
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    text->fontPath.clear();  // back to the default font
+    Image img = Shoot();
+    int lit = 0;
+    for (int x = 200; x < 340; ++x) lit += img.At(x, 480)[0] > 128;
+    EXPECT_GT(lit, 0);
 }
