@@ -209,7 +209,9 @@ TEST(RenderMapping, ScreenAndWorldRoundTrip) {
         Vec3 world;
         Vec2 screen;
     };
-    // 540x960 design screen.
+    DisplayConfig cfg;
+    cfg.headless = true;
+    ASSERT_TRUE(Display::Open(cfg));  // the mapping follows the design size: 540x960
     const Case cases[] = {
         {{0, 0, -10}, 4.8f, {0, 0, 1, 1}, {0, 0, 0}, {270, 480}},
         {{0, 0, -10}, 4.8f, {0, 0, 1, 1}, {1, 1, 0}, {370, 380}},
@@ -235,6 +237,7 @@ TEST(RenderMapping, ScreenAndWorldRoundTrip) {
         EXPECT_NEAR(back.y, 901, 1e-3f);
     }
     World::Reset();
+    Display::Close();
 }
 
 TEST_F(RenderTest, HigherDepthCameraDrawsOver) {
@@ -502,4 +505,34 @@ TEST_F(RenderTest, MissingFontIsReportedOnce) {
     int lit = 0;
     for (int x = 200; x < 340; ++x) lit += img.At(x, 480)[0] > 128;
     EXPECT_GT(lit, 0);
+}
+
+// A window on the dummy video driver: frames go through the design-sized target, and the
+// screenshot is that frame.
+TEST(RenderDisplay, WindowFramesAreScreenshotAtTheDesignSize) {
+    DisplayConfig cfg;
+    cfg.width = 300;
+    cfg.height = 400;
+    ASSERT_TRUE(Display::Open(cfg));
+    EXPECT_EQ(Display::width(), 300);
+    auto cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam->orthographicSize = 2;  // 100 px per unit
+    cam->backgroundColor = kBackground;
+    auto* sr = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
+    sr->sprite = Sprite::Create(Solid(10, 10, {255, 255, 255, 255}), {}, {0.5f, 0.5f}, 10);
+    sr->color = kGreen;
+    sr->transform().setPosition({1, 0, 0});
+    Display::PumpEvents();
+    Display::RenderFrame();
+    fs::path path = fs::temp_directory_path() / ("render-window-" + std::to_string(::getpid()) + ".png");
+    EXPECT_TRUE(Display::SaveScreenshot(path.string()));
+    Image img;
+    ASSERT_TRUE(LoadPngPixels(path.string(), img.w, img.h, img.px));
+    fs::remove(path);
+    EXPECT_EQ(img.w, 300);
+    EXPECT_EQ(img.h, 400);
+    EXPECT_TRUE(Near(img.At(250, 200), Rgb(kGreen)));
+    EXPECT_TRUE(Near(img.At(150, 200), Rgb(kBackground)));
+    World::Reset();
+    Display::Close();
 }
