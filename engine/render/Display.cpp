@@ -47,13 +47,17 @@ DisplayState& St() {
     return s;
 }
 
-void Collect(GameObject* go, std::vector<DrawItem>& out) {
+// One walk of the hierarchy finds the enabled cameras and renderers, in hierarchy order.
+void Collect(GameObject* go, std::vector<Camera*>& cameras, std::vector<DrawItem>& out) {
     if (!go->activeInHierarchy()) return;
-    for (const auto& c : go->components())
-        if (!c->isDestroyed())
-            if (Renderer* r = TypeCast<Renderer>(c.get()); r && r->enabled())
-                out.push_back({r, r->sortingOrder, r->transform().position().z, int(out.size())});
-    for (Transform* child : go->transform().children()) Collect(child->gameObject(), out);
+    for (const auto& c : go->components()) {
+        if (c->isDestroyed()) continue;
+        if (Renderer* r = TypeCast<Renderer>(c.get()); r && r->enabled())
+            out.push_back({r, r->sortingOrder, r->transform().position().z, int(out.size())});
+        else if (Camera* cam = TypeCast<Camera>(c.get()); cam && cam->enabled())
+            cameras.push_back(cam);
+    }
+    for (Transform* child : go->transform().children()) Collect(child->gameObject(), cameras, out);
 }
 
 void UpdateLetterbox() {
@@ -216,14 +220,11 @@ void Display::RenderFrame() {
     SDL_RenderClear(r);
 
     st.cameras.clear();
-    for (Camera* c : World::FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled()) st.cameras.push_back(c);
-    std::stable_sort(st.cameras.begin(), st.cameras.end(),
-                     [](const Camera* a, const Camera* c) { return a->depth < c->depth; });
-
     st.all.clear();
     for (const auto& go : World::Get().objects())
-        if (!go->isDestroyed() && go->transform().parent() == nullptr) Collect(go.get(), st.all);
+        if (!go->isDestroyed() && go->transform().parent() == nullptr) Collect(go.get(), st.cameras, st.all);
+    std::stable_sort(st.cameras.begin(), st.cameras.end(),
+                     [](const Camera* a, const Camera* c) { return a->depth < c->depth; });
 
     for (Camera* cam : st.cameras) {
         RenderView view;

@@ -250,6 +250,9 @@ TEST_F(RenderTest, HigherDepthCameraDrawsOver) {
     MakeSprite({0, 0, 0}, kGreen, nullptr, 8)->sortingOrder = -5;
 
     EXPECT_TRUE(Near(Shoot("a.png").At(270, 480), Rgb(kGreen)));
+    high->setEnabled(false);
+    EXPECT_TRUE(Near(Shoot("off.png").At(270, 480), Rgb(kRed)));
+    high->setEnabled(true);
 
     // Drawn first, the other camera's clear hides it.
     high->depth = -1;
