@@ -273,10 +273,18 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
 
 // ---- AssetLoaders ----
 
-void AssetLoaders::Register(const std::string& kind, Fn fn) { S().loaders[kind] = std::move(fn); }
-void AssetLoaders::Unregister(const std::string& kind) { S().loaders.erase(kind); }
+void AssetLoaders::Register(const std::string& kind, Fn fn) {
+    EnsureBuiltinAssetTypes();
+    S().loaders[kind] = std::move(fn);
+}
+
+void AssetLoaders::Unregister(const std::string& kind) {
+    EnsureBuiltinAssetTypes();
+    S().loaders.erase(kind);
+}
 
 std::shared_ptr<Object> AssetLoaders::Load(const BundleEntry& entry, AssetBundle& bundle) {
+    EnsureBuiltinAssetTypes();
     if (auto it = S().loaders.find(entry.kind); it != S().loaders.end()) return it->second(entry, bundle);
     if (entry.kind == AssetKind::kTemplate || entry.kind == AssetKind::kScene || entry.kind == AssetKind::kManifest ||
         entry.kind == AssetKind::kSpriteAtlas)

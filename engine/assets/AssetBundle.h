@@ -132,6 +132,9 @@ private:
     bool unloaded_ = false;
 };
 
+// Registers the engine's own loaders and component factories on first use of either registry.
+void EnsureBuiltinAssetTypes();
+
 // Turns stored entries of one kind into objects. Built in: templates, scenes, sprite atlases,
 // manifests, texts; other kinds become BinaryAsset until their subsystem registers a loader.
 class AssetLoaders {

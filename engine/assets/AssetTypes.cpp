@@ -1,6 +1,26 @@
 #include "engine/assets/AssetTypes.h"
 
 namespace engine {
+namespace {
+SpriteAtlasAsset::SpriteMaker& Maker() {
+    static SpriteAtlasAsset::SpriteMaker m;
+    return m;
+}
+}  // namespace
+
+void SpriteAtlasAsset::SetSpriteMaker(SpriteMaker maker) { Maker() = std::move(maker); }
+
+std::shared_ptr<Object> SpriteAtlasAsset::GetSprite(const std::string& name) {
+    if (auto it = made_.find(name); it != made_.end()) return it->second;
+    const SpriteInfo* info = FindSprite(name);
+    if (!info || !Maker() || isDestroyed()) return nullptr;
+    auto sprite = Maker()(texture_, *info);
+    if (sprite) {
+        sprite->setName(name);
+        made_[name] = sprite;
+    }
+    return sprite;
+}
 
 const SpriteInfo* SpriteAtlasAsset::FindSprite(const std::string& name) const {
     for (const auto& s : sprites_)

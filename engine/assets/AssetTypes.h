@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,13 @@ public:
     const std::shared_ptr<Object>& texture() const { return texture_; }
     const std::vector<SpriteInfo>& sprites() const { return sprites_; }
     const SpriteInfo* FindSprite(const std::string& name) const;
+    // The named sprite as the renderer's sprite object, made once and shared; null when the
+    // atlas has no such sprite or its texture is not a renderer texture.
+    std::shared_ptr<Object> GetSprite(const std::string& name);
+
+    using SpriteMaker = std::function<std::shared_ptr<Object>(const std::shared_ptr<Object>& texture, const SpriteInfo&)>;
+    // Set by the renderer's asset registration.
+    static void SetSpriteMaker(SpriteMaker maker);
 
     static nlohmann::json SpritesToJson(const std::vector<SpriteInfo>& sprites);
     // False when an entry is malformed.
@@ -65,6 +74,7 @@ public:
 private:
     std::shared_ptr<Object> texture_;
     std::vector<SpriteInfo> sprites_;
+    std::map<std::string, std::shared_ptr<Object>> made_;
 };
 
 }  // namespace engine

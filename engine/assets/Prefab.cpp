@@ -11,6 +11,7 @@ namespace {
 
 std::map<std::string, ComponentFactory::Fn>& Factories() {
     static std::map<std::string, ComponentFactory::Fn> f;
+    EnsureBuiltinAssetTypes();
     return f;
 }
 

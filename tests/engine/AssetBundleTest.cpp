@@ -3,6 +3,7 @@
 #include "AssetTestSupport.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/assets/Prefab.h"
+#include "engine/render/Texture.h"
 #include "engine/runtime/Log.h"
 
 using namespace engine;
@@ -165,14 +166,20 @@ TEST_F(AssetBundleTest, KindsOfStoredAssets) {
     EXPECT_EQ(text->text(), "id,name\n1,ball\n");
 
     auto atlasBundle = Open("assets/art/game_atlas.spriteatlas");
-    auto tex = atlasBundle->LoadAsset("game_atlas_texture");
-    ASSERT_TRUE(tex);
-    // Without a registered texture loader the image stays bytes with its size.
-    auto* bin = TypeCast<BinaryAsset>(tex.get());
-    ASSERT_TRUE(bin);
-    auto img = DecodePng(bin->bytes());
-    ASSERT_TRUE(img);
-    EXPECT_EQ(bin->meta()["width"], img->width);
+    auto tex = atlasBundle->LoadAsset<Texture>("game_atlas_texture");
+    ASSERT_TRUE(tex) << "textures load as renderer textures";
+    auto atlas = atlasBundle->LoadAsset<SpriteAtlasAsset>("game_atlas");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->texture(), tex);
+    const Rect& r = atlas->FindSprite("ball")->rect;
+    // The packed pixels of the red ball sit at its rect.
+    size_t at = (static_cast<size_t>(r.y) * tex->width() + static_cast<size_t>(r.x)) * 4;
+    EXPECT_EQ(tex->pixels()[at], 255);
+    EXPECT_EQ(tex->pixels()[at + 1], 0);
+    auto sprite = atlas->GetSprite("ball");
+    ASSERT_TRUE(TypeCast<Sprite>(sprite.get()));
+    EXPECT_EQ(atlas->GetSprite("ball"), sprite) << "one sprite object per atlas sprite";
+    EXPECT_FALSE(atlas->GetSprite("nothing"));
 
     // A registered loader takes over its kind.
     AssetLoaders::Register(AssetKind::kText, [](const BundleEntry& e, AssetBundle&) {

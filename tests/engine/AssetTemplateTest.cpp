@@ -3,7 +3,11 @@
 #include "AssetTestSupport.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/assets/Prefab.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/Digest.h"
 #include "engine/runtime/Log.h"
+#include "engine/assets/BundleManifest.h"
 
 using namespace engine;
 using namespace asset_test;
@@ -190,4 +194,83 @@ TEST_F(AssetTemplateTest, ToolRefusesBrokenSourcesAndWritesNothing) {
     WriteText(source / "ui" / "bad.json", "[]");
     EXPECT_FALSE(PackageBuilder::Build(source, package, errors));
     EXPECT_FALSE(fs::exists(package / "bundle_resources"));
+}
+
+TEST_F(AssetTemplateTest, RendererComponentsComeFromTemplateFields) {
+    WriteText(source / "ui" / "view.json", R"({"kind": "template", "root": {"name": "View",
+        "components": [{"type": "Camera", "orthographicSize": 8, "depth": 2, "cullingMask": 32,
+                        "clearFlags": "DepthOnly", "backgroundColor": [0, 0, 1]}],
+        "children": [
+          {"name": "Star", "components": [{"type": "SpriteRenderer", "sprite": {"atlas": "UI_Atlas", "sprite": "star"},
+                                           "color": [1, 0, 0, 0.5], "sortingOrder": 3, "flipX": true}]},
+          {"name": "Label", "components": [{"type": "TextRenderer", "text": "Hi", "fontSize": 20, "alignment": "Left"}]},
+          {"name": "Line", "components": [{"type": "LineRenderer", "points": [[0, 0], [1, 2, 3]], "width": 0.5}]},
+          {"name": "Broken", "components": [{"type": "TextRenderer", "alignment": "Diagonal"}]}
+        ]}})");
+    Build();
+    auto atlasBundle = Open("assets/art/ui_atlas.spriteatlas");  // loaded bundles resolve references
+    LogCapture log;
+    auto view = Open("assets/ui/view.prefab")->LoadAsset<Prefab>("view")->Instantiate();
+    ASSERT_TRUE(view);
+
+    auto* cam = view->GetComponent<Camera>();
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->orthographicSize, 8);
+    EXPECT_EQ(cam->depth, 2);
+    EXPECT_EQ(cam->cullingMask, 32u);
+    EXPECT_EQ(cam->clearFlags, CameraClearFlags::DepthOnly);
+    EXPECT_EQ(cam->backgroundColor, (Color{0, 0, 1, 1}));
+
+    auto* sr = view->transform().Find("Star")->gameObject()->GetComponent<SpriteRenderer>();
+    ASSERT_TRUE(sr && sr->sprite);
+    EXPECT_EQ(sr->sprite->rect().width, 20);
+    EXPECT_EQ(sr->sprite->pivot(), (Vec2{0.5f, 0}));
+    EXPECT_EQ(sr->sprite->border(), (SpriteBorder{1, 2, 3, 4}));
+    EXPECT_EQ(sr->color, (Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(sr->sortingOrder, 3);
+    EXPECT_TRUE(sr->flipX);
+
+    auto* text = view->transform().Find("Label")->gameObject()->GetComponent<TextRenderer>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "Hi");
+    EXPECT_EQ(text->fontSize, 20);
+    EXPECT_EQ(text->alignment, TextAlign::Left);
+
+    auto* line = view->transform().Find("Line")->gameObject()->GetComponent<LineRenderer>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->points, (std::vector<Vec3>{{0, 0, 0}, {1, 2, 3}}));
+    EXPECT_EQ(line->width, 0.5f);
+
+    // Unusable fields: no half-made component, a warning.
+    EXPECT_FALSE(view->transform().Find("Broken")->gameObject()->GetComponent<TextRenderer>());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "could not be made"));
+}
+
+// The package the build made from assets/ loads completely: every bundle matches the manifest.
+TEST(AssetBuiltPackage, EveryBundleMatchesTheManifestAndTheSamplePanelShows) {
+    const fs::path dir = fs::path(BOUNCE_BINARY_DIR) / "package" / "bundle_resources";
+    auto manifestBundle = AssetBundle::LoadFromFile((dir / kManifestBundleName).string());
+    ASSERT_TRUE(manifestBundle);
+    auto manifest = manifestBundle->LoadAsset<BundleManifest>(kManifestAssetName);
+    ASSERT_TRUE(manifest);
+    ASSERT_FALSE(manifest->GetAllAssetBundles().empty());
+    std::vector<std::shared_ptr<AssetBundle>> open;
+    for (const auto& name : manifest->GetAllAssetBundles()) {
+        std::string bytes = ReadBytes(dir / name);
+        EXPECT_EQ(Md5Hex(bytes), manifest->GetAssetBundleDigest(name)) << name;
+        auto b = AssetBundle::LoadFromMemory(bytes);
+        ASSERT_TRUE(b) << name;
+        EXPECT_TRUE(b->Contains(AssetBundle::MainAssetName(name))) << name;
+        open.push_back(b);
+    }
+    auto panel = AssetSystem::DefaultResolve({{"asset", "test_panel"}}, nullptr);
+    auto* prefab = TypeCast<Prefab>(panel.get());
+    ASSERT_TRUE(prefab) << "the sample template is packaged";
+    auto go = prefab->Instantiate();
+    auto renderers = go->GetComponentsInChildren<SpriteRenderer>();
+    ASSERT_FALSE(renderers.empty());
+    for (auto* r : renderers) EXPECT_TRUE(r->sprite) << r->gameObject()->name();
+    for (auto& b : open) b->Unload(true);
+    manifestBundle->Unload(true);
+    World::Reset();
 }
