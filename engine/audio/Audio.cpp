@@ -92,13 +92,14 @@ int Audio::Play(Mix_Chunk* chunk, int loops, const AudioSource* owner) {
 
 bool Audio::Owns(int channel, const AudioSource* owner) {
     Device& d = D();
-    return d.open && channel >= 0 && channel < static_cast<int>(d.owners.size()) && d.owners[channel] == owner &&
-           Mix_Playing(channel);
+    return d.open && channel >= 0 && channel < static_cast<int>(d.owners.size()) &&
+           d.owners[channel] == owner && Mix_Playing(channel);
 }
 
 void Audio::Release(int channel, const AudioSource* owner) {
     Device& d = D();
-    if (!d.open || channel < 0 || channel >= static_cast<int>(d.owners.size()) || d.owners[channel] != owner) return;
+    if (!d.open || channel < 0 || channel >= static_cast<int>(d.owners.size()) || d.owners[channel] != owner)
+        return;
     Mix_HaltChannel(channel);
     d.owners[channel] = nullptr;
 }
@@ -117,7 +118,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadFromMemory(std::string_view bytes, std
     if (Audio::isOpen()) {
         clip->chunk_ = Mix_LoadWAV_RW(rw, 1);
         const int bps = BytesPerSecond();
-        if (clip->chunk_ && bps > 0) clip->length_ = static_cast<float>(clip->chunk_->alen) / static_cast<float>(bps);
+        if (clip->chunk_ && bps > 0)
+            clip->length_ = static_cast<float>(clip->chunk_->alen) / static_cast<float>(bps);
     } else {
         // No mixer to decode into: read a WAV's format only to know its length.
         SDL_AudioSpec spec{};

@@ -17,13 +17,13 @@ class AudioSource;
 // silent driver (SDL_AUDIODRIVER=dummy) before Open. Without any device everything still runs:
 // sources play "virtually", following the engine's unscaled clock, and make no sound.
 class Audio {
-public:
+  public:
     // True when a device is open (also when it already was). A failure is logged.
     static bool Open();
     static void Close();
     static bool isOpen();
 
-private:
+  private:
     friend class AudioSource;
     friend class AudioClip;
     // A mixer channel playing `chunk` for `owner`, or -1 when none could be had.
@@ -37,7 +37,7 @@ private:
 // Decoded sound data (WAV or OGG), shared by the sources that play it.
 class AudioClip : public Object {
     ENGINE_TYPE(AudioClip, Object)
-public:
+  public:
     // Null (logged) when the bytes are not a sound the mixer can decode. Without a device only
     // WAV can be read, for its length.
     static std::shared_ptr<AudioClip> LoadFromMemory(std::string_view bytes, std::string name);
@@ -47,7 +47,7 @@ public:
     // Seconds of sound.
     float length() const { return length_; }
 
-private:
+  private:
     friend class AudioSource;
     AudioClip() = default;
     Mix_Chunk* chunk_ = nullptr;  // null when loaded without a device
@@ -57,7 +57,7 @@ private:
 // Plays clips on its scene object. Switching it off (or its object) stops it.
 class AudioSource : public Behaviour {
     ENGINE_TYPE(AudioSource, Behaviour)
-public:
+  public:
     ~AudioSource() override;
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
@@ -90,7 +90,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     enum class State { Stopped, Playing, Paused };
     void StartAt(float seconds);
     void HaltChannel();

@@ -8,7 +8,7 @@ namespace engine {
 
 // Whole-file reads and crash-safe whole-file writes.
 class AtomicFile {
-public:
+  public:
     // Suffix of the temporary file a write goes through, beside the target.
     static constexpr std::string_view kTempSuffix = ".tmp";
 

@@ -100,7 +100,9 @@ struct Codec<SaveDateTime> {
     static constexpr const char* kTag = "datetime";
     static json Encode(SaveDateTime v) { return static_cast<std::int64_t>(v.time_since_epoch().count()); }
     static bool Valid(const json& j) { return IsInt64(j); }
-    static SaveDateTime Decode(const json& j) { return SaveDateTime(SaveDateTime::duration(j.get<std::int64_t>())); }
+    static SaveDateTime Decode(const json& j) {
+        return SaveDateTime(SaveDateTime::duration(j.get<std::int64_t>()));
+    }
 };
 template <>
 struct Codec<SaveIntArray> {
@@ -147,8 +149,8 @@ struct CodecList {
         return known && valid;
     }
 };
-using AllCodecs = CodecList<bool, int, float, std::string, SaveDateTime, SaveIntArray, SaveUIntArray, SaveIntList,
-                            SaveIntArrayMap>;
+using AllCodecs = CodecList<bool, int, float, std::string, SaveDateTime, SaveIntArray, SaveUIntArray,
+                            SaveIntList, SaveIntArrayMap>;
 
 // The file is one JSON object: key -> {"type": tag, "value": value}. Anything else, down to a
 // single malformed entry, makes the whole file unreadable, so callers never act on half a file.
@@ -266,7 +268,8 @@ SaveStatus WriteDocument(Package& pkg, const fs::path& path, Entry& e) {
         return Fail(Code::BadValue, "not saving to " + path.string() + ": " + ex.what());
     }
     std::string error;
-    if (!WriteBytes(pkg, path, text, error)) return Fail(Code::IoError, "cannot write " + path.string() + ": " + error);
+    if (!WriteBytes(pkg, path, text, error))
+        return Fail(Code::IoError, "cannot write " + path.string() + ": " + error);
     e.sig = Stat(path);
     return {};
 }
@@ -324,8 +327,8 @@ T SaveFile::Load(std::string_view key, const T& defaultValue, SaveStatus* status
                 result = Codec<T>::Decode((*it)["value"]);
             } else {
                 st = Fail(Code::WrongType,
-                          "key \"" + std::string(key) + "\" in " + path_.string() + " holds " + tag + ", not " +
-                              Codec<T>::kTag + "; answering the default",
+                          "key \"" + std::string(key) + "\" in " + path_.string() + " holds " + tag +
+                              ", not " + Codec<T>::kTag + "; answering the default",
                           LogLevel::Warning);
             }
         }
@@ -334,8 +337,8 @@ T SaveFile::Load(std::string_view key, const T& defaultValue, SaveStatus* status
     return result;
 }
 
-#define ENGINE_SAVEFILE_TYPE(T)                                                            \
-    template SaveStatus SaveFile::Save<T>(std::string_view, const T&) const;               \
+#define ENGINE_SAVEFILE_TYPE(T)                                              \
+    template SaveStatus SaveFile::Save<T>(std::string_view, const T&) const; \
     template T SaveFile::Load<T>(std::string_view, const T&, SaveStatus*) const;
 ENGINE_SAVEFILE_TYPE(bool)
 ENGINE_SAVEFILE_TYPE(int)
@@ -399,11 +402,13 @@ static SaveStatus CopyCheckedFile(const fs::path& from, const fs::path& to, cons
     std::optional<std::string> bytes = AtomicFile::Read(from, error);
     if (!bytes) return Fail(Code::IoError, error);
     if (!ParseDocument(*bytes, error)) {
-        return Fail(Code::Unreadable, std::string("no ") + what + ": cannot parse " + from.string() + ": " + error);
+        return Fail(Code::Unreadable,
+                    std::string("no ") + what + ": cannot parse " + from.string() + ": " + error);
     }
     Forget(pkg, to);
     if (!WriteBytes(pkg, to, *bytes, error)) {
-        return Fail(Code::IoError, std::string("no ") + what + ": cannot write " + to.string() + ": " + error);
+        return Fail(Code::IoError,
+                    std::string("no ") + what + ": cannot write " + to.string() + ": " + error);
     }
     return {};
 }
@@ -435,7 +440,8 @@ SaveStatus SaveFile::SaveRaw(std::string_view bytes) const {
     std::lock_guard<std::mutex> lock(pkg.mutex);
     Forget(pkg, path_);
     std::string error;
-    if (!WriteBytes(pkg, path_, bytes, error)) return Fail(Code::IoError, "cannot write " + path_.string() + ": " + error);
+    if (!WriteBytes(pkg, path_, bytes, error))
+        return Fail(Code::IoError, "cannot write " + path_.string() + ": " + error);
     return {};
 }
 
@@ -456,7 +462,8 @@ SaveStatus SaveFile::RenameFile(const fs::path& from, const fs::path& to) {
     std::lock_guard<std::mutex> lock(pkg.mutex);
     Forget(pkg, from);
     Forget(pkg, to);
-    if (!Stat(from).exists) return Fail(Code::NotFound, "cannot rename " + from.string() + ": it does not exist");
+    if (!Stat(from).exists)
+        return Fail(Code::NotFound, "cannot rename " + from.string() + ": it does not exist");
     std::error_code ec;
     if (!to.parent_path().empty()) fs::create_directories(to.parent_path(), ec);
     fs::rename(from, to, ec);
@@ -470,7 +477,9 @@ SaveStatus SaveFile::RenameFile(const fs::path& from, const fs::path& to) {
         fs::remove(from, ec);
         return {};
     }
-    if (ec) return Fail(Code::IoError, "cannot rename " + from.string() + " to " + to.string() + ": " + ec.message());
+    if (ec)
+        return Fail(Code::IoError,
+                    "cannot rename " + from.string() + " to " + to.string() + ": " + ec.message());
     return {};
 }
 

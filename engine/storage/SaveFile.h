@@ -20,8 +20,7 @@ struct SaveIntList : std::vector<int> {
 using SaveIntArrayMap = std::map<std::string, std::vector<int>>;
 
 template <class T>
-concept SaveValue =
-    std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, float> ||
+concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, float> ||
     std::is_same_v<T, std::string> || std::is_same_v<T, SaveDateTime> || std::is_same_v<T, SaveIntArray> ||
     std::is_same_v<T, SaveUIntArray> || std::is_same_v<T, SaveIntList> || std::is_same_v<T, SaveIntArrayMap>;
 
@@ -52,7 +51,7 @@ struct SaveStatus {
 // file that cannot be parsed is reported (Unreadable) and never overwritten by a save.
 // Thread-safe.
 class SaveFile {
-public:
+  public:
     static constexpr std::string_view kDefaultFileName = "save.json";
     static constexpr std::string_view kBackupSuffix = ".bac";
     // Suffix of temporary copies, e.g. a download waiting to become a save file.
@@ -110,7 +109,7 @@ public:
     // temporary file and fails, as if the process had died mid-write.
     static void InjectWriteFault(std::size_t bytes);
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

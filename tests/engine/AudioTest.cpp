@@ -26,8 +26,12 @@ namespace {
 std::string MakeWav(float seconds, int rate = 22050) {
     const auto samples = static_cast<std::uint32_t>(seconds * static_cast<float>(rate));
     std::string out;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
     out += "RIFF";
     u32(36 + samples * 2);
     out += "WAVEfmt ";
@@ -86,7 +90,8 @@ class AudioTest : public ::testing::TestWithParam<bool> {
 TEST_P(AudioTest, ClipLengthComesFromTheSound) {
     EXPECT_NEAR(clip_->length(), 0.5f, 0.005f);
     EXPECT_EQ(clip_->name(), "tone");
-    const auto file = std::filesystem::temp_directory_path() / ("audio_test_" + std::to_string(::getpid()) + ".wav");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("audio_test_" + std::to_string(::getpid()) + ".wav");
     std::ofstream(file, std::ios::binary) << MakeWav(0.25f, 44100);
     auto fromFile = AudioClip::LoadFromFile(file);
     std::filesystem::remove(file);

@@ -89,18 +89,18 @@ TEST_F(SaveFileTest, EveryTypeRoundTripsThroughTheFile) {
 
     ExpectRoundTrips<bool>(file, "bool", {true, false}, true);
     ExpectRoundTrips<int>(file, "int", {INT_MIN, INT_MAX, -999, 0}, 7);
-    ExpectRoundTrips<float>(file, "float",
-                            {-999.0f, 0.25f, 1e-30f, std::numeric_limits<float>::max(), NAN, INFINITY, -INFINITY},
-                            3.0f);
-    ExpectRoundTrips<std::string>(file, "string",
-                                  {"", "标记这个版本是否运行过", "a \"b\"\n\\c\t", "Empty……"}, "x");
+    ExpectRoundTrips<float>(
+        file, "float", {-999.0f, 0.25f, 1e-30f, std::numeric_limits<float>::max(), NAN, INFINITY, -INFINITY},
+        3.0f);
+    ExpectRoundTrips<std::string>(file, "string", {"", "标记这个版本是否运行过", "a \"b\"\n\\c\t", "Empty……"},
+                                  "x");
     ExpectRoundTrips<SaveDateTime>(file, "date", {SaveDateTime::min(), SaveDateTime::max(), now},
                                    SaveDateTime{});
     ExpectRoundTrips<SaveIntArray>(file, "ints", {{}, {1, -2, INT_MAX, INT_MIN}}, {9});
     ExpectRoundTrips<SaveUIntArray>(file, "uints", {{}, {0u, 5u, UINT_MAX}}, {9u});
     ExpectRoundTrips<SaveIntList>(file, "list", {{}, {10001, 10002}}, {9});
-    ExpectRoundTrips<SaveIntArrayMap>(file, "map",
-                                      {{}, {{"1", {0, 0, 0}}, {"任务", {}}, {"", {-1}}}}, {{"x", {1}}});
+    ExpectRoundTrips<SaveIntArrayMap>(file, "map", {{}, {{"1", {0, 0, 0}}, {"任务", {}}, {"", {-1}}}},
+                                      {{"x", {1}}});
 
     // UTF-8 keys too.
     ASSERT_TRUE(file.Save("金币数量", 300));
