@@ -240,6 +240,7 @@ Entry& Current(Package& pkg, const fs::path& path) {
     std::optional<std::string> text = AtomicFile::Read(path, error);
     if (!text) {
         e.status = Fail(Code::IoError, error);
+        e.loaded = false;  // a failed read is tried again next time, not remembered
         return e;
     }
     std::optional<json> doc = ParseDocument(*text, error);
