@@ -5,5 +5,7 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBOUNCE_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$(nproc)"
+# Tests never open a real window or sound device.
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j"$(nproc)" --timeout 300

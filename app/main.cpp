@@ -1,2 +1,111 @@
+// The game's executable: a portrait window (or headless), the first scene, the frame loop.
+#include <unistd.h>
+
 #include <cstdio>
-int main() { return 0; }
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/FirstScene.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/World.h"
+#include "engine/render/Display.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/InputScript.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Loop.h"
+#include "engine/runtime/Random.h"
+#include "engine/runtime/RunOptions.h"
+#include "engine/storage/PlayerPrefs.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGameName = "bounce";
+constexpr const char* kFirstSceneBundle = "assets/scenes/launch.scene";
+
+// The packaged assets live beside the executable's folder: <build>/package.
+std::string DefaultPackageDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "package";
+    return (exe.parent_path().parent_path() / "package").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions opt;
+    std::string error;
+    if (!opt.Parse(std::vector<std::string>(argv + 1, argv + argc), error)) {
+        std::fprintf(stderr, "bounce: %s\n%s", error.c_str(), RunOptions::Usage().c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::printf("%s", RunOptions::Usage().c_str());
+        return 0;
+    }
+    if (opt.headless) {
+        // No window and no sound device; the dummy drivers are used only when named.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    Application::setHeadless(opt.headless);
+
+    std::string dataDir = opt.dataDir.empty() ? RunOptions::DefaultDataDir(kGameName) : opt.dataDir;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "bounce: cannot make the data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    Application::setPersistentDataPath(dataDir);
+    Application::setPackagePath(opt.packageDir.empty() ? DefaultPackageDir() : opt.packageDir);
+    PlayerPrefs::Open(dataDir + "/prefs.json");
+    if (opt.seed) Random::Seed(*opt.seed);
+    if (!opt.clock.empty()) {
+        WallClock::TimePoint start;
+        WallClock::ParseLocal(opt.clock, start);  // checked by the option parser
+        WallClock::SetStart(start);
+    }
+
+    InputScript script;
+    if (!opt.inputFile.empty() && !script.Load(opt.inputFile, error)) {
+        std::fprintf(stderr, "bounce: %s: %s\n", opt.inputFile.c_str(), error.c_str());
+        return 2;
+    }
+
+    DisplayConfig display;
+    display.headless = opt.headless;
+    if (!Display::Open(display)) return 1;
+    Audio::Open();  // without a sound device the game runs silent
+
+    if (!LoadFirstScene(Application::packagePath(), kFirstSceneBundle)) {
+        Display::Close();
+        return 1;
+    }
+
+    Loop loop;
+    loop.pumpEvents = [] { Display::PumpEvents(); };
+    loop.takeFocusChanges = [] { return Display::TakeFocusChanges(); };
+    loop.render = [] { Display::RenderFrame(); };
+    loop.screenshot = [](const std::string& path) { return Display::SaveScreenshot(path); };
+    if (!opt.inputFile.empty()) loop.script = &script;
+
+    LoopOptions lo;
+    lo.headless = opt.headless;
+    lo.maxFrames = opt.frames;
+    lo.screenshotPath = opt.screenshot;
+    lo.screenshotAt = opt.screenshotAt;
+    int code = loop.Run(lo);
+
+    PlayerPrefs::Save();
+    World::Reset();
+    Audio::Close();
+    Display::Close();
+    if (!opt.screenshot.empty() && loop.screenshotWritten()) std::printf("screenshot: %s\n", opt.screenshot.c_str());
+    return code;
+}

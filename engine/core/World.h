@@ -11,7 +11,8 @@ namespace engine {
 // The loaded scene objects and the engine's life-cycle calls.
 //
 // Frame order (engine::Loop drives it):
-//   1. input events are read; finished web requests report (WebRequests::Poll)
+//   1. input events are read; finished web requests report (WebRequests::Poll), then
+//      asset loads started in earlier frames complete (AssetSystem::Poll)
 //   2. Start of every active, enabled behaviour not started yet
 //   3. zero or more fixed steps, each: FixedUpdate of behaviours, then the fixed-step
 //      listeners (physics: step, then collision and trigger calls)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Application.h"
@@ -30,6 +31,7 @@ void Loop::RunFrame(float realDelta, int maxFixedSteps) {
     }
 
     WebRequests::Poll();
+    AssetSystem::Poll();
 
     world.RunStarts();
     // Fixed steps follow scaled time; the cap keeps a slow frame from spiralling.

@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+// Opens the first scene from the package: the scene bundle named below and the bundles it
+// depends on, as the package's manifest lists them.
+bool LoadFirstScene(const std::string& packageDir, const std::string& sceneBundle);

@@ -1,0 +1,72 @@
+// Runs the game's executable headless, as a player or CI would, and looks at what it drew.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/render/Texture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GameRun {
+    int exitCode;
+    fs::path shot;
+};
+
+GameRun RunGame(const std::string& name, const std::string& extra) {
+    fs::path dir = fs::temp_directory_path() / ("bounce-app-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path shot = dir / "shot.png";
+    std::string cmd = std::string(BOUNCE_APP) + " --headless --package " + BOUNCE_BINARY_DIR + "/package --data-dir " +
+                      (dir / "data").string() + " --screenshot " + shot.string() + " " + extra + " > " +
+                      (dir / "out.txt").string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shot};
+}
+
+}  // namespace
+
+TEST(AppRunTest, HeadlessRunWritesAStartPictureWithText) {
+    GameRun r = RunGame("start", "--frames 120");
+    ASSERT_EQ(r.exitCode, 0);
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(r.shot.string(), w, h, px));
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    // The title band holds white glyph pixels on the dark background; the sky above it doesn't.
+    auto bright = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &px[(y * w + x) * 4];
+                n += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(bright(150, 230), 500);  // the Chinese title
+    EXPECT_EQ(bright(20, 120), 0);
+}
+
+TEST(AppRunTest, BadArgumentsFailWithUsage) {
+    EXPECT_EQ(RunGame("bad", "--frames zero").exitCode, 2);
+    EXPECT_EQ(RunGame("clock", "--clock tomorrow").exitCode, 2);
+}
+
+TEST(AppRunTest, InputScriptRunsToItsQuit) {
+    fs::path script = fs::temp_directory_path() / ("bounce-script-" + std::to_string(getpid()) + ".txt");
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        std::fputs("5 down 100 100\n6 up 100 100\n10 quit\n", f);
+        std::fclose(f);
+    }
+    GameRun r = RunGame("script", "--frames 100000 --input " + script.string());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(fs::exists(r.shot));
+    fs::remove(script);
+}
