@@ -124,15 +124,6 @@ std::shared_ptr<Sprite> ResolveSprite(const nlohmann::json& ref, const Instantia
     return nullptr;
 }
 
-void RegisterRenderAssetTypes();
-
-void EnsureBuiltinAssetTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterRenderAssetTypes();
-}
-
 void RegisterRenderAssetTypes() {
     AssetLoaders::Register(AssetKind::kTexture, [](const BundleEntry& e, AssetBundle& b) -> std::shared_ptr<Object> {
         auto img = DecodePng(e.bytes);

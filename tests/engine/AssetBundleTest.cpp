@@ -3,6 +3,7 @@
 #include "AssetTestSupport.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/assets/Prefab.h"
+#include "engine/audio/Audio.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Log.h"
 
@@ -21,7 +22,28 @@ protected:
         WriteText(source / "scenes" / "play.json", R"({"kind": "scene", "roots": [
             {"name": "Board", "children": [{"name": "Cell"}]}, {"name": "Hud"}]})");
         WriteText(source / "tables" / "items.csv", "id,name\n1,ball\n");
+        WriteText(source / "audio" / "click.wav", Wav(8000, 4000));
         Build();
+    }
+    // Mono 16-bit PCM of `samples` silent samples.
+    static std::string Wav(uint32_t rate, uint32_t samples) {
+        std::string out;
+        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
+        auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
+        out += "RIFF";
+        u32(36 + samples * 2);
+        out += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        out += "data";
+        u32(samples * 2);
+        out.append(samples * 2, '\0');
+        return out;
     }
 };
 
@@ -180,6 +202,12 @@ TEST_F(AssetBundleTest, KindsOfStoredAssets) {
     ASSERT_TRUE(TypeCast<Sprite>(sprite.get()));
     EXPECT_EQ(atlas->GetSprite("ball"), sprite) << "one sprite object per atlas sprite";
     EXPECT_FALSE(atlas->GetSprite("nothing"));
+
+    auto clipBundle = Open("assets/audio/click.wav");
+    ASSERT_TRUE(clipBundle);
+    auto clip = clipBundle->LoadAsset<AudioClip>("click");
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->length(), 0.5f, 0.01f);
 
     // A registered loader takes over its kind.
     AssetLoaders::Register(AssetKind::kText, [](const BundleEntry& e, AssetBundle&) {
