@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+// A self-contained scene of balls bouncing among blocks inside four walls, for the headless
+// demo and the physics benchmark. The board is centred on the origin.
+struct PhysicsDemoOptions {
+    int columns = 9;
+    int rows = 11;
+    float cellSize = 1.f;
+    float sideGap = 0.1f;
+    int filledRows = 11;         // rows of blocks from the top
+    float blockFill = 0.7f;      // block edge / cell edge
+    int triangleEvery = 5;       // every n-th block is a triangle (0: none)
+    int balls = 300;
+    float ballRadius = 0.08f;
+    float ballSpeed = 10.f;      // units per second
+    uint32_t seed = 1;
+    int wallLayer = 8;
+    int blockLayer = 11;
+    int ballLayer = 12;
+};
+
+struct PhysicsDemoScene {
+    GameObject* root = nullptr;  // parent of the blocks
+    std::vector<GameObject*> walls;
+    std::vector<GameObject*> blocks;
+    std::vector<GameObject*> balls;
+    float width = 0, height = 0;  // of the board
+};
+
+// Builds the scene and sets the layer matrix so that balls meet walls and blocks only.
+PhysicsDemoScene BuildPhysicsDemoScene(const PhysicsDemoOptions& options = {});
+
+// The Box2D world step alone, without the layer's syncing and calls: the baseline the
+// benchmark compares Physics2D::Simulate with. Contact bookkeeping stays consistent.
+void StepBox2DWorldOnly(float step);
+
+}  // namespace engine

@@ -1,0 +1,366 @@
+#include "engine/physics/internal/PhysicsWorld.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
+
+namespace engine::physics_internal {
+
+namespace {
+const b2Vec2 kDefaultGravity{0.f, -9.81f};
+
+uint64_t PairKey(const Collider2D* a, const Collider2D* b) {
+    uint32_t x = static_cast<uint32_t>(a->instanceId()), y = static_cast<uint32_t>(b->instanceId());
+    if (x > y) std::swap(x, y);
+    return (uint64_t(x) << 32) | y;
+}
+
+template <class T>
+std::shared_ptr<T> Lock(T* p) {
+    if (!p) return nullptr;
+    return std::static_pointer_cast<T>(p->weak_from_this().lock());
+}
+
+bool SamePose(Vec2 p, float r, Vec2 q, float s) { return p.x == q.x && p.y == q.y && r == s; }
+}  // namespace
+
+Hold MakeHold(Collider2D* c) {
+    Hold h;
+    h.collider = Lock(c);
+    if (!h.collider || !c->gameObject()) return {};
+    h.object = Lock(c->gameObject());
+    h.body = Lock(c->attachedRigidbody());
+    return h;
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+    // Never destroyed: components may release their bodies at any time, exit included.
+    static PhysicsWorld* w = new PhysicsWorld();
+    return *w;
+}
+
+PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(kDefaultGravity)) {
+    std::fill(std::begin(masks_), std::end(masks_), ~0u);
+    world_->SetContactFilter(this);
+    world_->SetContactListener(this);
+    // Sleeping bodies miss contacts with bodies that only follow their transforms.
+    world_->SetAllowSleeping(false);
+    World::Get().AddFixedStepListener([this] { Simulate(Time::fixedDeltaTime()); });
+}
+
+void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
+    if (static_cast<unsigned>(a) >= 32 || static_cast<unsigned>(b) >= 32) {
+        Log::Error("Physics2D: layer out of range 0..31: " + std::to_string(a) + ", " + std::to_string(b));
+        return;
+    }
+    uint32_t before = masks_[a];
+    if (collide) {
+        masks_[a] |= 1u << b;
+        masks_[b] |= 1u << a;
+    } else {
+        masks_[a] &= ~(1u << b);
+        masks_[b] &= ~(1u << a);
+    }
+    if (masks_[a] != before) matrixDirty_ = true;
+}
+
+void PhysicsWorld::ResetSettings() {
+    std::fill(std::begin(masks_), std::end(masks_), ~0u);
+    matrixDirty_ = true;
+    world_->SetGravity(kDefaultGravity);
+    queriesHitTriggers = true;
+}
+
+void PhysicsWorld::AddBody(Rigidbody2D* rb) {
+    rb->worldIndex_ = static_cast<int>(bodies_.size());
+    bodies_.push_back(rb);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
+    int i = rb->worldIndex_;
+    if (i < 0) return;
+    bodies_[i] = bodies_.back();
+    bodies_[i]->worldIndex_ = i;
+    bodies_.pop_back();
+    rb->worldIndex_ = -1;
+}
+
+void PhysicsWorld::AddCollider(Collider2D* c) {
+    c->worldIndex_ = static_cast<int>(colliders_.size());
+    colliders_.push_back(c);
+}
+
+void PhysicsWorld::RemoveCollider(Collider2D* c) {
+    int i = c->worldIndex_;
+    if (i >= 0) {
+        colliders_[i] = colliders_.back();
+        colliders_[i]->worldIndex_ = i;
+        colliders_.pop_back();
+        c->worldIndex_ = -1;
+    }
+    // Overlaps found by the layer itself end here; Box2D reports its own contacts when the fixture goes.
+    for (auto it = staticPairs_.begin(); it != staticPairs_.end();) {
+        if (it->second.a.collider.get() == c || it->second.b.collider.get() == c) {
+            pending_.push_back({Phase::Exit, true, it->second.a, it->second.b, {}});
+            it = staticPairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool PhysicsWorld::Accepts(const b2Fixture* f, int layerMask) const {
+    if (f->IsSensor() && !queriesHitTriggers) return false;
+    int layer = ColliderOf(f)->gameObject()->layer();
+    return static_cast<unsigned>(layer) < 32 && ((static_cast<uint32_t>(layerMask) >> layer) & 1u);
+}
+
+bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    return LayersCollide(ColliderOf(a)->gameObject()->layer(), ColliderOf(b)->gameObject()->layer());
+}
+
+void PhysicsWorld::BeginContact(b2Contact* contact) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* a = ColliderOf(fa);
+    Collider2D* b = ColliderOf(fb);
+    bool trigger = fa->IsSensor() || fb->IsSensor();
+    touching_[contact] = Touch{a, b, trigger, step_};
+    PendingEvent e{Phase::Enter, trigger, MakeHold(a), MakeHold(b), {}};
+    if (!e.a || !e.b) return;
+    e.data.relativeVelocity = FromB2(fa->GetBody()->GetLinearVelocity() - fb->GetBody()->GetLinearVelocity());
+    if (!trigger) {
+        b2WorldManifold wm;
+        contact->GetWorldManifold(&wm);
+        e.data.normal = FromB2(wm.normal);
+        e.data.pointCount = contact->GetManifold()->pointCount;
+        for (int i = 0; i < e.data.pointCount; ++i) {
+            e.data.points[i] = FromB2(wm.points[i]);
+            e.data.separations[i] = wm.separations[i];
+        }
+    }
+    pending_.push_back(std::move(e));
+}
+
+void PhysicsWorld::EndContact(b2Contact* contact) {
+    auto it = touching_.find(contact);
+    if (it == touching_.end()) return;
+    Touch t = it->second;
+    touching_.erase(it);
+    PendingEvent e{Phase::Exit, t.trigger, MakeHold(t.a), MakeHold(t.b), {}};
+    if (!e.a || !e.b) return;
+    e.data.relativeVelocity = FromB2(contact->GetFixtureA()->GetBody()->GetLinearVelocity() -
+                                     contact->GetFixtureB()->GetBody()->GetLinearVelocity());
+    pending_.push_back(std::move(e));
+}
+
+void PhysicsWorld::SyncBeforeStep() {
+    // Bodies follow transforms the game moved since the last step.
+    for (Rigidbody2D* rb : bodies_) {
+        const Transform& t = rb->gameObject()->transform();
+        Vec2 p = t.position().xy();
+        float r = t.rotation();
+        if (SamePose(p, r, rb->syncedPos_, rb->syncedRot_)) continue;
+        rb->syncedPos_ = p;
+        rb->syncedRot_ = r;
+        rb->bodyPos_ = p;
+        rb->bodyAngle_ = r * kDeg2Rad;
+        rb->body_->SetTransform(ToB2(p), rb->bodyAngle_);
+    }
+    scratchRebuild_.clear();
+    for (Collider2D* c : colliders_) {
+        const GameObject* go = c->gameObject();
+        if (go->layer() != c->syncedLayer_ || matrixDirty_) {
+            c->syncedLayer_ = go->layer();
+            c->fixture_->Refilter();
+        }
+        const Transform& t = go->transform();
+        if (!(t.lossyScale() == c->syncedScale_)) {
+            scratchRebuild_.push_back(c);
+            continue;
+        }
+        if (c->ownBody_) {
+            Vec2 p = t.position().xy();
+            float r = t.rotation();
+            if (!SamePose(p, r, c->syncedPos_, c->syncedRot_)) {
+                c->syncedPos_ = p;
+                c->syncedRot_ = r;
+                c->ownBody_->SetTransform(ToB2(p), r * kDeg2Rad);
+            }
+        } else if (c->attachedBody_->gameObject() != go) {
+            Vec2 p;
+            float r;
+            RelativePose(t, c->attachedBody_->gameObject()->transform(), p, r);
+            if (!SamePose(p, r, c->syncedPos_, c->syncedRot_)) scratchRebuild_.push_back(c);
+        }
+    }
+    matrixDirty_ = false;
+    for (Collider2D* c : scratchRebuild_) c->Rebuild();
+}
+
+void PhysicsWorld::WriteBackAfterStep() {
+    for (Rigidbody2D* rb : bodies_) {
+        b2Body* b = rb->body_;
+        if (b->GetType() == b2_staticBody) continue;
+        const b2Vec2& bp = b->GetPosition();
+        float ba = b->GetAngle();
+        if (bp.x == rb->bodyPos_.x && bp.y == rb->bodyPos_.y && ba == rb->bodyAngle_) continue;
+        rb->bodyPos_ = FromB2(bp);
+        rb->bodyAngle_ = ba;
+        Transform& t = rb->gameObject()->transform();
+        float z = t.position().z;
+        t.setPosition({bp.x, bp.y, z});
+        t.setRotation(ba * kRad2Deg);
+        // What the transform reads back, so rounding in the hierarchy is not taken for a move.
+        rb->syncedPos_ = t.position().xy();
+        rb->syncedRot_ = t.rotation();
+    }
+}
+
+void PhysicsWorld::UpdateStaticTriggers() {
+    // Box2D makes no contact unless one body is dynamic; triggers on kinematic or static bodies
+    // still have to see the static colliders they overlap (the fail line and the blocks).
+    scratchTriggers_.clear();
+    for (Collider2D* c : colliders_)
+        if (c->isTrigger_ && c->fixture_->GetBody()->GetType() != b2_dynamicBody) scratchTriggers_.push_back(c);
+    for (Collider2D* trig : scratchTriggers_) {
+        b2Fixture* ft = trig->fixture_;
+        const b2Body* bt = ft->GetBody();
+        int layerT = trig->gameObject()->layer();
+        struct Query : b2QueryCallback {
+            std::vector<b2Fixture*> found;
+            bool ReportFixture(b2Fixture* f) override {
+                found.push_back(f);
+                return true;
+            }
+        } q;
+        world_->QueryAABB(&q, ft->GetAABB(0));
+        for (b2Fixture* fo : q.found) {
+            const b2Body* bo = fo->GetBody();
+            if (bo == bt || bo->GetType() == b2_dynamicBody) continue;
+            Collider2D* other = ColliderOf(fo);
+            if (fo->IsSensor() && other < trig) continue;  // the pair is seen from the other trigger
+            if (!LayersCollide(layerT, other->gameObject()->layer())) continue;
+            if (!b2TestOverlap(ft->GetShape(), 0, fo->GetShape(), 0, bt->GetTransform(), bo->GetTransform()))
+                continue;
+            uint64_t key = PairKey(trig, other);
+            auto it = staticPairs_.find(key);
+            if (it != staticPairs_.end()) {
+                it->second.seenStep = step_;
+                pending_.push_back({Phase::Stay, true, it->second.a, it->second.b, {}});
+                continue;
+            }
+            StaticPair sp{MakeHold(trig), MakeHold(other), step_};
+            if (!sp.a || !sp.b) continue;
+            pending_.push_back({Phase::Enter, true, sp.a, sp.b, {}});
+            staticPairs_.emplace(key, std::move(sp));
+        }
+    }
+    for (auto it = staticPairs_.begin(); it != staticPairs_.end();) {
+        if (it->second.seenStep != step_) {
+            pending_.push_back({Phase::Exit, true, it->second.a, it->second.b, {}});
+            it = staticPairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PhysicsWorld::Simulate(float dt) {
+    if (simulating_) {
+        Log::Error("Physics2D.Simulate called from inside a physics callback; ignored");
+        return;
+    }
+    if (!(dt > 0)) return;
+    simulating_ = true;
+    ++step_;
+    SyncBeforeStep();
+    world_->Step(dt, kVelocityIterations, kPositionIterations);
+    WriteBackAfterStep();
+    // Stays of Box2D contacts touching before this step and still touching.
+    for (auto& [contact, t] : touching_) {
+        if (t.enteredStep == step_) continue;
+        PendingEvent e{Phase::Stay, t.trigger, MakeHold(t.a), MakeHold(t.b), {}};
+        if (!e.a || !e.b) continue;
+        b2Body* ba = contact->GetFixtureA()->GetBody();
+        b2Body* bb = contact->GetFixtureB()->GetBody();
+        e.data.relativeVelocity = FromB2(ba->GetLinearVelocity() - bb->GetLinearVelocity());
+        if (!t.trigger) {
+            b2WorldManifold wm;
+            contact->GetWorldManifold(&wm);
+            e.data.normal = FromB2(wm.normal);
+            e.data.pointCount = contact->GetManifold()->pointCount;
+            for (int i = 0; i < e.data.pointCount; ++i) {
+                e.data.points[i] = FromB2(wm.points[i]);
+                e.data.separations[i] = wm.separations[i];
+            }
+        }
+        pending_.push_back(std::move(e));
+    }
+    UpdateStaticTriggers();
+    Dispatch();
+    simulating_ = false;
+}
+
+void PhysicsWorld::StepBox2DOnly(float dt) {
+    world_->Step(dt, kVelocityIterations, kPositionIterations);
+    pending_.clear();
+}
+
+void PhysicsWorld::Dispatch() {
+    // Calls may destroy, move or add colliders; what they cause is reported after the next step.
+    std::vector<PendingEvent> events = std::move(pending_);
+    pending_.clear();
+    for (const PendingEvent& e : events) {
+        Deliver(e, true);
+        Deliver(e, false);
+    }
+}
+
+void PhysicsWorld::Deliver(const PendingEvent& e, bool toA) {
+    const Hold& self = toA ? e.a : e.b;
+    const Hold& other = toA ? e.b : e.a;
+    Collision2D rec;
+    if (!e.trigger) {
+        rec.collider = other.collider.get();
+        rec.otherCollider = self.collider.get();
+        rec.rigidbody = other.body.get();
+        rec.otherRigidbody = self.body.get();
+        rec.gameObject = other.object.get();
+        rec.transform = &other.object->transform();
+        rec.relativeVelocity = toA ? e.data.relativeVelocity : e.data.relativeVelocity * -1.f;
+        rec.contactCount = e.data.pointCount;
+        Vec2 n = toA ? e.data.normal * -1.f : e.data.normal;  // towards the receiver
+        for (int i = 0; i < e.data.pointCount; ++i)
+            rec.contacts[i] = ContactPoint2D{e.data.points[i], n, e.data.separations[i]};
+    }
+    auto sendTo = [&](GameObject* go) {
+        if (!go || go->isDestroyed()) return;
+        scratchComponents_.assign(go->components().begin(), go->components().end());
+        for (auto& comp : scratchComponents_) {
+            Behaviour* b = TypeCast<Behaviour>(comp.get());
+            if (!b || !b->isActiveAndEnabled()) continue;
+            if (e.trigger) {
+                Collider2D* oc = other.collider.get();
+                switch (e.phase) {
+                    case Phase::Enter: b->OnTriggerEnter2D(oc); break;
+                    case Phase::Stay: b->OnTriggerStay2D(oc); break;
+                    case Phase::Exit: b->OnTriggerExit2D(oc); break;
+                }
+            } else {
+                switch (e.phase) {
+                    case Phase::Enter: b->OnCollisionEnter2D(rec); break;
+                    case Phase::Stay: b->OnCollisionStay2D(rec); break;
+                    case Phase::Exit: b->OnCollisionExit2D(rec); break;
+                }
+            }
+        }
+        scratchComponents_.clear();
+    };
+    sendTo(self.object.get());
+    if (self.body && self.body->gameObject() != self.object.get()) sendTo(self.body->gameObject());
+}
+
+}  // namespace engine::physics_internal
