@@ -193,7 +193,9 @@ TEST_F(LoadModuleTest, ABundleThatAlwaysFailsIsTriedThreeTimesAndEndsInvalid) {
         Frame();
         EXPECT_EQ(bundle->progress(), 1.f);
         EXPECT_EQ(CountLines(log, "bundle laod fail,path=bundle_resources/" + bundleName + ",error="), 3);
-        EXPECT_TRUE(log.Contains(c.why));
+        if (*c.why) {
+            EXPECT_TRUE(log.Contains(c.why));
+        }
         EXPECT_FALSE(engine::BundleCache::IsCached(bundleName, bundle->hash128()));
 
         // Once invalid it never downloads again; later users are answered all the same.
