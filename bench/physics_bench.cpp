@@ -15,7 +15,7 @@ namespace {
 // Stands in for the contact relays play puts on balls and blocks.
 struct ContactCounter : Behaviour {
     ENGINE_TYPE(ContactCounter, Behaviour)
-public:
+  public:
     int enters = 0;
     void OnCollisionEnter2D(const Collision2D&) override { ++enters; }
 };

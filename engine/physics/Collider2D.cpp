@@ -231,7 +231,8 @@ bool PolygonCollider2D::BuildShape(Vec2 scale, ColliderShape& out) const {
     for (int i = 0; i < n; ++i)
         out.points[i] = {(points_[i].x + offset().x) * scale.x, (points_[i].y + offset().y) * scale.y};
     if (IsValidConvexPolygon(out.points.data(), n)) return true;
-    Log::Error("PolygonCollider2D on \"" + gameObject()->name() + "\": the scaled path is degenerate; no collider");
+    Log::Error("PolygonCollider2D on \"" + gameObject()->name() +
+               "\": the scaled path is degenerate; no collider");
     return false;
 }
 

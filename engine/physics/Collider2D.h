@@ -34,7 +34,7 @@ bool IsValidConvexPolygon(const Vec2* points, int count);
 // ancestor; without one it is static and follows its transform (moves of a parent included).
 class Collider2D : public Component {
     ENGINE_TYPE(Collider2D, Component)
-public:
+  public:
     ~Collider2D() override;
 
     bool enabled() const { return enabled_; }
@@ -54,12 +54,12 @@ public:
     void OnAttached() override;
     void OnActiveChanged() override;
 
-protected:
+  protected:
     virtual bool BuildShape(Vec2 scale, ColliderShape& out) const = 0;
     // Call after a shape property changed.
     void Rebuild();
 
-private:
+  private:
     friend class Rigidbody2D;
     friend class physics_internal::PhysicsWorld;
     void Refresh();
@@ -85,43 +85,43 @@ private:
 
 class BoxCollider2D : public Collider2D {
     ENGINE_TYPE(BoxCollider2D, Collider2D)
-public:
+  public:
     Vec2 size() const { return size_; }
     void setSize(Vec2 size);
 
-protected:
+  protected:
     bool BuildShape(Vec2 scale, ColliderShape& out) const override;
 
-private:
+  private:
     Vec2 size_{1, 1};
 };
 
 class CircleCollider2D : public Collider2D {
     ENGINE_TYPE(CircleCollider2D, Collider2D)
-public:
+  public:
     float radius() const { return radius_; }
     void setRadius(float r);
 
-protected:
+  protected:
     bool BuildShape(Vec2 scale, ColliderShape& out) const override;
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
 // A convex polygon of 3 to 8 points (the triangle blocks use three).
 class PolygonCollider2D : public Collider2D {
     ENGINE_TYPE(PolygonCollider2D, Collider2D)
-public:
+  public:
     // Empty until a path is set; an empty path simulates nothing.
     const std::vector<Vec2>& points() const { return points_; }
     // Refuses (false, error logged, path unchanged) a path that is not a valid convex polygon.
     bool SetPath(std::vector<Vec2> points);
 
-protected:
+  protected:
     bool BuildShape(Vec2 scale, ColliderShape& out) const override;
 
-private:
+  private:
     std::vector<Vec2> points_;
 };
 

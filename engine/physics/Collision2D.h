@@ -21,12 +21,12 @@ struct ContactPoint2D {
 // What a behaviour receives in OnCollisionEnter2D/Stay/Exit. The pointers are valid during the
 // call; the other side may already be destroyed in an exit (check isDestroyed()).
 struct Collision2D {
-    Collider2D* collider = nullptr;        // the other collider
-    Collider2D* otherCollider = nullptr;   // the receiver's own collider
-    Rigidbody2D* rigidbody = nullptr;      // the other collider's body, null for a bodiless collider
-    Rigidbody2D* otherRigidbody = nullptr; // the receiver's body
-    GameObject* gameObject = nullptr;      // the other collider's object
-    Transform* transform = nullptr;        // its transform
+    Collider2D* collider = nullptr;         // the other collider
+    Collider2D* otherCollider = nullptr;    // the receiver's own collider
+    Rigidbody2D* rigidbody = nullptr;       // the other collider's body, null for a bodiless collider
+    Rigidbody2D* otherRigidbody = nullptr;  // the receiver's body
+    GameObject* gameObject = nullptr;       // the other collider's object
+    Transform* transform = nullptr;         // its transform
     // Receiver's velocity minus the other's; for an enter it is taken before the contact is solved.
     Vec2 relativeVelocity;
     int contactCount = 0;  // 0 in an exit

@@ -60,7 +60,9 @@ bool Physics2D::GetIgnoreLayerCollision(int layer1, int layer2) {
     return !PhysicsWorld::Get().LayersCollide(layer1, layer2);
 }
 
-int Physics2D::GetLayerCollisionMask(int layer) { return static_cast<int>(PhysicsWorld::Get().LayerMask(layer)); }
+int Physics2D::GetLayerCollisionMask(int layer) {
+    return static_cast<int>(PhysicsWorld::Get().LayerMask(layer));
+}
 
 Vec2 Physics2D::gravity() { return FromB2(PhysicsWorld::Get().world().GetGravity()); }
 void Physics2D::setGravity(Vec2 g) { PhysicsWorld::Get().world().SetGravity(ToB2(g)); }
@@ -204,7 +206,8 @@ uint32_t* Masks3D() {
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
     if (!ValidLayer(layer1) || !ValidLayer(layer2)) {
-        Log::Error("Physics: layer out of range 0..31: " + std::to_string(layer1) + ", " + std::to_string(layer2));
+        Log::Error("Physics: layer out of range 0..31: " + std::to_string(layer1) + ", " +
+                   std::to_string(layer2));
         return;
     }
     uint32_t* m = Masks3D();

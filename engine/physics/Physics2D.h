@@ -13,7 +13,7 @@ class Collider2D;
 // The 2D physics settings, the layer collision matrix, stepping and queries.
 // Layers are 0..31; a layer mask has bit n set for layer n.
 class Physics2D {
-public:
+  public:
     static constexpr int kLayerCount = 32;
     static constexpr int kAllLayers = -1;
     // Longer casts are cut to this length (world units).
@@ -57,7 +57,7 @@ public:
 
 // The 3D layer collision matrix. There is no 3D simulation; the matrix is kept as settings.
 class Physics {
-public:
+  public:
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layer1, int layer2);
     static void ResetSettings();

@@ -42,10 +42,11 @@ PhysicsDemoScene BuildPhysicsDemoScene(const PhysicsDemoOptions& o) {
             auto go = GameObject::Create("Block");
             go->setLayer(o.blockLayer);
             go->transform().SetParent(&root->transform(), false);
-            go->transform().setLocalPosition({(c - (o.columns - 1) * 0.5f) * o.cellSize,
-                                              h * 0.5f - (r + 0.5f) * o.cellSize});
+            go->transform().setLocalPosition(
+                {(c - (o.columns - 1) * 0.5f) * o.cellSize, h * 0.5f - (r + 0.5f) * o.cellSize});
             if (o.triangleEvery > 0 && index % o.triangleEvery == o.triangleEvery - 1)
-                go->AddComponent<PolygonCollider2D>()->SetPath({{-half, -half}, {half, -half}, {-half, half}});
+                go->AddComponent<PolygonCollider2D>()->SetPath(
+                    {{-half, -half}, {half, -half}, {-half, half}});
             else
                 go->AddComponent<BoxCollider2D>()->setSize({2 * half, 2 * half});
             s.blocks.push_back(go.get());

@@ -13,12 +13,12 @@ struct PhysicsDemoOptions {
     int rows = 11;
     float cellSize = 1.f;
     float sideGap = 0.1f;
-    int filledRows = 11;         // rows of blocks from the top
-    float blockFill = 0.7f;      // block edge / cell edge
-    int triangleEvery = 5;       // every n-th block is a triangle (0: none)
+    int filledRows = 11;     // rows of blocks from the top
+    float blockFill = 0.7f;  // block edge / cell edge
+    int triangleEvery = 5;   // every n-th block is a triangle (0: none)
     int balls = 300;
     float ballRadius = 0.08f;
-    float ballSpeed = 10.f;      // units per second
+    float ballSpeed = 10.f;  // units per second
     uint32_t seed = 1;
     int wallLayer = 8;
     int blockLayer = 11;

@@ -12,7 +12,7 @@ namespace engine {
 // The values are read when the material is assigned: assign it again after changing it.
 class PhysicsMaterial2D : public Object {
     ENGINE_TYPE(PhysicsMaterial2D, Object)
-public:
+  public:
     PhysicsMaterial2D() = default;
     PhysicsMaterial2D(float friction, float bounciness, float restitutionThreshold = 1.f)
         : friction(friction), bounciness(bounciness), restitutionThreshold(restitutionThreshold) {}

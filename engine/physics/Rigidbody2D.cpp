@@ -13,9 +13,12 @@ using physics_internal::ToB2;
 namespace {
 b2BodyType ToB2(RigidbodyType2D t) {
     switch (t) {
-        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-        case RigidbodyType2D::Static: return b2_staticBody;
-        default: return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        case RigidbodyType2D::Static:
+            return b2_staticBody;
+        default:
+            return b2_dynamicBody;
     }
 }
 }  // namespace
@@ -29,8 +32,10 @@ void Rigidbody2D::OnActiveChanged() { Refresh(); }
 
 void Rigidbody2D::Refresh() {
     bool want = !isDestroyed() && gameObject() && gameObject()->activeInHierarchy();
-    if (want && !body_) CreateBody();
-    else if (!want && body_) DestroyBody();
+    if (want && !body_)
+        CreateBody();
+    else if (!want && body_)
+        DestroyBody();
 }
 
 void Rigidbody2D::CreateBody() {

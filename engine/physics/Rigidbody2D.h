@@ -21,7 +21,7 @@ enum class ForceMode2D { Force, Impulse };
 // transform (a moved transform teleports the body before the next step).
 class Rigidbody2D : public Component {
     ENGINE_TYPE(Rigidbody2D, Component)
-public:
+  public:
     ~Rigidbody2D() override;
 
     RigidbodyType2D bodyType() const { return type_; }
@@ -59,7 +59,7 @@ public:
     void OnAttached() override;
     void OnActiveChanged() override;
 
-private:
+  private:
     friend class Collider2D;
     friend class physics_internal::PhysicsWorld;
     void Refresh();
@@ -73,7 +73,7 @@ private:
     float drag_ = 0.f;
     float angularDrag_ = 0.05f;
     CollisionDetectionMode2D detection_ = CollisionDetectionMode2D::Discrete;
-    Vec2 velocity_;           // kept while there is no body
+    Vec2 velocity_;  // kept while there is no body
     float angularVelocity_ = 0;
 
     b2Body* body_ = nullptr;

@@ -9,7 +9,7 @@ namespace engine {
 // real second, 0 gives none. At most `maxStepsPerFrame` run in one frame; the backlog beyond is
 // dropped, so a slow frame slows the game instead of making every later frame slower.
 class FixedStepper {
-public:
+  public:
     explicit FixedStepper(float step = Time::kFixedDeltaTime, int maxStepsPerFrame = 8)
         : step_(step), maxSteps_(maxStepsPerFrame) {}
 
@@ -23,14 +23,15 @@ public:
             accumulator_ -= step_;
             ++n;
         }
-        if (accumulator_ + tolerance >= step_) accumulator_ = std::fmod(accumulator_, static_cast<double>(step_));
+        if (accumulator_ + tolerance >= step_)
+            accumulator_ = std::fmod(accumulator_, static_cast<double>(step_));
         return n;
     }
 
     double accumulator() const { return accumulator_; }
     void Reset() { accumulator_ = 0; }
 
-private:
+  private:
     double step_;
     int maxSteps_;
     double accumulator_ = 0;

@@ -9,7 +9,7 @@ using namespace physics_test;
 namespace {
 
 class PhysicsBodyTest : public PhysicsTest {
-protected:
+  protected:
     // A closed box of four walls around the origin, inner size w x h.
     static void Walls(float w, float h, int layer = 0) {
         Box("L", {-w / 2 - 0.1f, 0}, {0.2f, h + 1}, layer);
@@ -52,7 +52,8 @@ TEST_F(PhysicsBodyTest, ForceActsOverOneFixedStep) {
         Vec2 speed;
     };
     // speed = force / mass * 0.02
-    for (Case c : {Case{0.01f, {3, 4}, {6, 8}}, Case{0.01f, {-10, 0}, {-20, 0}}, Case{2.f, {0, 50}, {0, 0.5f}}}) {
+    for (Case c :
+         {Case{0.01f, {3, 4}, {6, 8}}, Case{0.01f, {-10, 0}, {-20, 0}}, Case{2.f, {0, 50}, {0, 0.5f}}}) {
         GameObject* go = Ball({0, 0}, {0, 0});
         auto* rb = go->GetComponent<Rigidbody2D>();
         rb->setMass(c.mass);
@@ -124,9 +125,11 @@ TEST_F(PhysicsBodyTest, MaterialsCombineFrictionByMeanAndBouncinessByMaximum) {
     };
     for (Case c : {Case{0, 1, -10}, Case{1, 0, -10}, Case{0, 0, 0}, Case{0.5f, 0.25f, -5}}) {
         GameObject* wall = Box("wall", {1.6f, 0}, {1, 4});
-        wall->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, c.wallBounce, 0.f));
+        wall->GetComponent<Collider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(0.f, c.wallBounce, 0.f));
         GameObject* ball = Ball({0, 0}, {10, 0});
-        ball->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, c.ballBounce, 0.f));
+        ball->GetComponent<Collider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(0.f, c.ballBounce, 0.f));
         Step(20);
         EXPECT_NEAR(ball->GetComponent<Rigidbody2D>()->velocity().x, c.expectedVx, 1e-3f)
             << c.ballBounce << " " << c.wallBounce;
@@ -138,11 +141,13 @@ TEST_F(PhysicsBodyTest, MaterialsCombineFrictionByMeanAndBouncinessByMaximum) {
     Physics2D::setGravity({0, -10});
     for (float wallFriction : {0.f, 1.f}) {
         GameObject* floor = Box("floor", {0, -0.6f}, {40, 1});
-        floor->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(wallFriction, 0.f));
+        floor->GetComponent<Collider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(wallFriction, 0.f));
         GameObject* ball = Ball({0, 0}, {5, 0});
         auto* rb = ball->GetComponent<Rigidbody2D>();
         rb->setGravityScale(1);
-        ball->GetComponent<CircleCollider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(1.f, 0.f));
+        ball->GetComponent<CircleCollider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(1.f, 0.f));
         auto* circle = ball->GetComponent<CircleCollider2D>();
         circle->setRadius(0.1f);
         Step(30);
@@ -159,9 +164,11 @@ TEST_F(PhysicsBodyTest, MaterialsCombineFrictionByMeanAndBouncinessByMaximum) {
 TEST_F(PhysicsBodyTest, RestitutionThresholdStopsSlowBounces) {
     for (float threshold : {0.f, 5.f}) {
         GameObject* wall = Box("wall", {1.6f, 0}, {1, 4});
-        wall->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, 1.f, 5.f));
+        wall->GetComponent<Collider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(0.f, 1.f, 5.f));
         GameObject* ball = Ball({0, 0}, {2, 0});
-        ball->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, 1.f, threshold));
+        ball->GetComponent<Collider2D>()->setSharedMaterial(
+            std::make_shared<PhysicsMaterial2D>(0.f, 1.f, threshold));
         Step(40);
         // The smaller threshold wins: a ball with 0 bounces at any speed; with 5 on both sides a
         // 2 units/s approach does not bounce.
@@ -229,8 +236,17 @@ TEST_F(PhysicsBodyTest, PolygonPathsAreValidated) {
         {"repeated point", {{0, 0}, {0, 0}, {1, 1}}, false},
         {"collinear middle point", {{0, 0}, {0.5f, 0}, {1, 0}, {0, 1}}, false},
         {"concave", {{0, 0}, {2, 0}, {1, 0.2f}, {1, 2}}, false},
-        {"nine points", {{1, 0}, {0.77f, 0.64f}, {0.17f, 0.98f}, {-0.5f, 0.87f}, {-0.94f, 0.34f},
-                         {-0.94f, -0.34f}, {-0.5f, -0.87f}, {0.17f, -0.98f}, {0.77f, -0.64f}}, false},
+        {"nine points",
+         {{1, 0},
+          {0.77f, 0.64f},
+          {0.17f, 0.98f},
+          {-0.5f, 0.87f},
+          {-0.94f, 0.34f},
+          {-0.94f, -0.34f},
+          {-0.5f, -0.87f},
+          {0.17f, -0.98f},
+          {0.77f, -0.64f}},
+         false},
     };
     for (const Case& c : cases) {
         LogCapture log;

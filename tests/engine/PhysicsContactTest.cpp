@@ -8,13 +8,13 @@ using namespace physics_test;
 namespace {
 
 class PhysicsContactTest : public PhysicsTest {
-protected:
+  protected:
     // The pairs the game switches on at start-up, after switching every pair off.
     static void PlayFieldMatrix() {
         for (int a = 0; a < 32; ++a)
             for (int b = 0; b < 32; ++b) Physics2D::IgnoreLayerCollision(a, b, true);
         const int pairs[][2] = {{12, 11}, {12, 8}, {12, 10}, {12, 14}, {13, 10}, {14, 10},
-                                {15, 11}, {15, 8}, {15, 14}, {15, 9}, {11, 10}};
+                                {15, 11}, {15, 8}, {15, 14}, {15, 9},  {11, 10}};
         for (auto& p : pairs) Physics2D::IgnoreLayerCollision(p[0], p[1], false);
     }
 };
@@ -89,8 +89,8 @@ TEST_F(PhysicsContactTest, PlayFieldLayerPairsCollideAndNothingElse) {
     PlayFieldMatrix();
     // Layer -> the layers it meets, as the play field lists them.
     const std::map<int, std::set<int>> meets = {
-        {8, {12, 15}}, {9, {15}}, {10, {11, 12, 13, 14}}, {11, {10, 12, 15}},
-        {12, {8, 10, 11, 14}}, {13, {10}}, {14, {10, 12, 15}}, {15, {8, 9, 11, 14}},
+        {8, {12, 15}},         {9, {15}},  {10, {11, 12, 13, 14}}, {11, {10, 12, 15}},
+        {12, {8, 10, 11, 14}}, {13, {10}}, {14, {10, 12, 15}},     {15, {8, 9, 11, 14}},
     };
     for (int a = 0; a < 32; ++a)
         for (int b = 0; b < 32; ++b) {

@@ -23,7 +23,8 @@ TEST_F(PhysicsQueryTest, CircleCastFindsTheNearestColliderInTheMask) {
     EXPECT_NEAR(hit.centroid.x, hit.distance, 1e-4f);
     EXPECT_NEAR(hit.fraction, hit.distance / 100, 1e-6f);
 
-    EXPECT_EQ(Physics2D::CircleCast({0, 0}, r, {1, 0}, 100, 1 << 8).collider, wall->GetComponent<Collider2D>());
+    EXPECT_EQ(Physics2D::CircleCast({0, 0}, r, {1, 0}, 100, 1 << 8).collider,
+              wall->GetComponent<Collider2D>());
     EXPECT_EQ(Physics2D::CircleCast({0, 0}, r, {1, 0}, 100).collider, prop->GetComponent<Collider2D>());
     Physics2D::setQueriesHitTriggers(false);
     EXPECT_EQ(Physics2D::CircleCast({0, 0}, r, {1, 0}, 100).collider, block->GetComponent<Collider2D>());
@@ -31,8 +32,10 @@ TEST_F(PhysicsQueryTest, CircleCastFindsTheNearestColliderInTheMask) {
     EXPECT_FALSE(Physics2D::CircleCast({0, 0}, r, {-1, 0}, 100, kAimMask)) << "nothing behind";
 
     // A circle passing just beside the block misses it; a fatter one grazes it.
-    EXPECT_EQ(Physics2D::CircleCast({0, 0.6f}, 0.05f, {1, 0}, 100, kAimMask).collider, wall->GetComponent<Collider2D>());
-    EXPECT_EQ(Physics2D::CircleCast({0, 0.6f}, 0.2f, {1, 0}, 100, kAimMask).collider, block->GetComponent<Collider2D>());
+    EXPECT_EQ(Physics2D::CircleCast({0, 0.6f}, 0.05f, {1, 0}, 100, kAimMask).collider,
+              wall->GetComponent<Collider2D>());
+    EXPECT_EQ(Physics2D::CircleCast({0, 0.6f}, 0.2f, {1, 0}, 100, kAimMask).collider,
+              block->GetComponent<Collider2D>());
 }
 
 TEST_F(PhysicsQueryTest, AimPathReflectsFromHitToHit) {

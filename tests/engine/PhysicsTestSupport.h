@@ -18,9 +18,9 @@ using namespace engine;
 // Records every contact call it gets.
 struct Recorder : Behaviour {
     ENGINE_TYPE(Recorder, Behaviour)
-public:
+  public:
     struct Entry {
-        std::string what;  // "enter", "stay", "exit", "trigger-enter", ...
+        std::string what;   // "enter", "stay", "exit", "trigger-enter", ...
         Collider2D* other;  // only for comparing: it may be gone after the call
         Collision2D record;
         bool otherDestroyed = false;
@@ -48,7 +48,7 @@ public:
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Physics2D::ResetSettings();
         Physics2D::setGravity({0, 0});

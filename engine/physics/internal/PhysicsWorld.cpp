@@ -224,7 +224,8 @@ void PhysicsWorld::UpdateStaticTriggers() {
     // still have to see the static colliders they overlap (the fail line and the blocks).
     scratchTriggers_.clear();
     for (Collider2D* c : colliders_)
-        if (c->isTrigger_ && c->fixture_->GetBody()->GetType() != b2_dynamicBody) scratchTriggers_.push_back(c);
+        if (c->isTrigger_ && c->fixture_->GetBody()->GetType() != b2_dynamicBody)
+            scratchTriggers_.push_back(c);
     for (Collider2D* trig : scratchTriggers_) {
         b2Fixture* ft = trig->fixture_;
         const b2Body* bt = ft->GetBody();
@@ -345,15 +346,27 @@ void PhysicsWorld::Deliver(const PendingEvent& e, bool toA) {
             if (e.trigger) {
                 Collider2D* oc = other.collider.get();
                 switch (e.phase) {
-                    case Phase::Enter: b->OnTriggerEnter2D(oc); break;
-                    case Phase::Stay: b->OnTriggerStay2D(oc); break;
-                    case Phase::Exit: b->OnTriggerExit2D(oc); break;
+                    case Phase::Enter:
+                        b->OnTriggerEnter2D(oc);
+                        break;
+                    case Phase::Stay:
+                        b->OnTriggerStay2D(oc);
+                        break;
+                    case Phase::Exit:
+                        b->OnTriggerExit2D(oc);
+                        break;
                 }
             } else {
                 switch (e.phase) {
-                    case Phase::Enter: b->OnCollisionEnter2D(rec); break;
-                    case Phase::Stay: b->OnCollisionStay2D(rec); break;
-                    case Phase::Exit: b->OnCollisionExit2D(rec); break;
+                    case Phase::Enter:
+                        b->OnCollisionEnter2D(rec);
+                        break;
+                    case Phase::Stay:
+                        b->OnCollisionStay2D(rec);
+                        break;
+                    case Phase::Exit:
+                        b->OnCollisionExit2D(rec);
+                        break;
                 }
             }
         }

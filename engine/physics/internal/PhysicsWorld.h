@@ -55,7 +55,7 @@ struct PendingEvent {
 };
 
 class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
-public:
+  public:
     static PhysicsWorld& Get();
     b2World& world() { return *world_; }
 
@@ -83,7 +83,7 @@ public:
     static constexpr int kVelocityIterations = 8;
     static constexpr int kPositionIterations = 3;
 
-private:
+  private:
     PhysicsWorld();
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void BeginContact(b2Contact* contact) override;
