@@ -40,6 +40,8 @@ struct DisplayState {
     std::vector<Camera*> cameras;
     std::vector<DrawItem> all;
     std::vector<DrawItem> visible;
+    std::vector<std::pair<int, std::function<void(Camera*)>>> overlays;
+    int nextOverlayId = 1;
 };
 
 DisplayState& St() {
@@ -103,7 +105,23 @@ bool Fail(const std::string& what) {
     return false;
 }
 
+void RunOverlays(Camera* cam) {
+    auto drawers = St().overlays;  // a drawer may remove itself
+    for (auto& d : drawers) d.second(cam);
+}
+
 }  // namespace
+
+int Display::AddOverlayDrawer(std::function<void(Camera*)> drawer) {
+    int id = St().nextOverlayId++;
+    St().overlays.emplace_back(id, std::move(drawer));
+    return id;
+}
+
+void Display::RemoveOverlayDrawer(int id) {
+    auto& o = St().overlays;
+    o.erase(std::remove_if(o.begin(), o.end(), [id](auto& d) { return d.first == id; }), o.end());
+}
 
 bool Display::Open(const DisplayConfig& config) {
     if (isOpen()) Close();
@@ -250,8 +268,10 @@ void Display::RenderFrame() {
         });
         PushClipRect(view.viewport);
         for (const DrawItem& item : st.visible) item.renderer->Render(view);
+        RunOverlays(cam);
         PopClipRect();
     }
+    RunOverlays(nullptr);
 
     ++b.renderedFrames;
     ++st.framesSinceOpen;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class Display {
 
     // Clears, draws every enabled camera's view of the World in depth order, presents.
     static void RenderFrame();
+    // Drawers called after each camera's world pass with that camera (its viewport still the
+    // clip), then once with null after every camera; the UI draws its canvases here.
+    static int AddOverlayDrawer(std::function<void(Camera* camera)> drawer);
+    static void RemoveOverlayDrawer(int id);
     // Writes the last rendered frame as a PNG; false (and an error logged) on failure.
     static bool SaveScreenshot(const std::string& pngPath);
 

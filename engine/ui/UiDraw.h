@@ -1,0 +1,80 @@
+#pragma once
+// Internal to engine/ui: the canvas walk shared by drawing and hit tests.
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui_detail {
+
+// Registers the canvas drawer with the display once.
+void EnsureCanvasDrawer();
+// Draws the canvases drawn after `camera` (null: after every camera).
+void DrawCanvases(Camera* camera);
+
+Vec2 CanvasToScreen(const Canvas& root, const Camera* camera, Vec2 p);
+bool ScreenToCanvas(const Canvas& root, const Camera* camera, Vec2 screen, Vec2& out);
+// Screen pixels per canvas unit at the canvas root.
+float PixelsPerUnit(const Canvas& root, const Camera* camera);
+
+// One element as the walk sees it.
+struct UiNode {
+    GameObject* go = nullptr;
+    Affine2 toCanvas;
+    Rect rect;
+    float alpha = 1;
+    bool blocksRaycasts = true;
+    bool clipped = false;
+    Rect clip;  // screen pixels, when clipped
+    bool masks = false;  // this element starts a clip
+};
+
+// Sets the node's clip when it holds an enabled rect mask.
+void ApplyMask(const Canvas& root, const Camera* cam, UiNode& n);
+UiNode RootNode(const Canvas& root, const Camera* cam);
+
+// The root and every active element below it, parents first; children of a disabled nested
+// canvas are skipped. `visit(node)` returns false to skip the element's children; `leave(node)`
+// follows its children.
+template <class Visit, class Leave>
+void WalkElement(const Canvas& root, const Camera* cam, const UiNode& node, Visit& visit, Leave& leave) {
+    if (!visit(node)) return;
+    for (Transform* child : node.go->transform().children()) {
+        GameObject* go = child->gameObject();
+        if (!go->activeSelf() || go->isDestroyed()) continue;
+        if (Canvas* nested = go->GetComponent<Canvas>(); nested && !nested->enabled()) continue;
+        UiNode n;
+        n.go = go;
+        n.alpha = node.alpha;
+        n.blocksRaycasts = node.blocksRaycasts;
+        n.clipped = node.clipped;
+        n.clip = node.clip;
+        if (RectTransform* rt = go->GetComponent<RectTransform>()) {
+            n.toCanvas = node.toCanvas * rt->LocalToParent(node.rect);
+            n.rect = RectTransform::RectFor({node.rect.width, node.rect.height}, rt->anchorMin(), rt->anchorMax(),
+                                            rt->pivot(), rt->sizeDelta());
+        } else {
+            const Transform& t = go->transform();
+            n.toCanvas = node.toCanvas * Affine2::TRS(t.localPosition().xy(), t.localRotation(), t.localScale().xy());
+        }
+        for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
+            if (!g->enabled()) continue;
+            if (g->ignoreParentGroups) {
+                n.alpha = g->alpha;
+                n.blocksRaycasts = g->blocksRaycasts;
+            } else {
+                n.alpha *= g->alpha;
+                n.blocksRaycasts = n.blocksRaycasts && g->blocksRaycasts;
+            }
+        }
+        ApplyMask(root, cam, n);
+        WalkElement(root, cam, n, visit, leave);
+    }
+    leave(node);
+}
+
+template <class Visit, class Leave>
+void WalkCanvas(const Canvas& root, const Camera* cam, Visit&& visit, Leave&& leave) {
+    UiNode n = RootNode(root, cam);
+    WalkElement(root, cam, n, visit, leave);
+}
+
+}  // namespace engine::ui_detail
