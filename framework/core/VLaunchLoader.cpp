@@ -1,6 +1,9 @@
 #include "framework/core/VLaunchLoader.h"
 
 #include "framework/core/VMainfestPool.h"
+#include "framework/core/VPoolModule.h"
+#include "framework/core/VShaderPool.h"
+#include "framework/core/VTransformPool.h"
 
 namespace framework {
 
@@ -17,7 +20,19 @@ const char kOtherAssetsStage = 0;
 
 std::shared_ptr<VMainfestPool> ManifestPool() {
     auto& getter = VLaunchLoader::pools().manifestPool;
-    return getter ? getter() : VMainfestPool::Current();
+    if (getter) return getter();
+    auto pool = VPoolModule::Find<VMainfestPool>();
+    return pool ? pool : VMainfestPool::Current();
+}
+
+void LoadShader(const std::string& shortPath) {
+    if (auto& hook = VLaunchLoader::pools().loadShader) return hook(shortPath);
+    if (auto pool = VPoolModule::Find<VShaderPool>()) pool->GetAsset(shortPath, VNoneInstancePool::AssetCallBack{});
+}
+
+void PreInstanceTransforms(uint32_t count) {
+    if (auto& hook = VLaunchLoader::pools().preInstanceTransforms) return hook(count);
+    if (auto pool = VPoolModule::Find<VTransformPool>()) pool->PreInstances("", count, VNoneInstancePool::LoadCallBack{});
 }
 }  // namespace
 
@@ -39,14 +54,14 @@ void VLaunchLoader::LoadAllMainfest() {
 
 void VLaunchLoader::LoadAllShader() {
     auto pool = ManifestPool();
-    if (!pool || !pools().loadShader) return;
+    if (!pool) return;
     for (const auto& [project, manifest] : pool->project2ManifestDict()) {
         if (!manifest) continue;
         auto names = pool->manifest2allbundlenames().find(manifest.get());
         if (names == pool->manifest2allbundlenames().end()) continue;
         const std::string prefix = VTools::GetAssetPathPrefix(project);
         for (const std::string& name : names->second)
-            if (EndsWith(name, ".shader")) pools().loadShader(prefix + "/" + name);
+            if (EndsWith(name, ".shader")) LoadShader(prefix + "/" + name);
     }
 }
 
@@ -66,7 +81,7 @@ void VLaunchLoader::LoadOtherAssets() {
         _warmupAllShaders = true;
         if (pools().warmupAllShaders) pools().warmupAllShaders();
     }
-    if (pools().preInstanceTransforms) pools().preInstanceTransforms(kSpareObjectCount);
+    PreInstanceTransforms(kSpareObjectCount);
 }
 
 }  // namespace framework

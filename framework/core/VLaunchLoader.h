@@ -16,8 +16,9 @@ class VMainfestPool;
 class VLaunchLoader : public VMultBatchLoader {
     ENGINE_TYPE(VLaunchLoader, VMultBatchLoader)
 public:
-    // The pools the stages ask. The pool module and the data-table layer install them; a stage
-    // whose pool is not installed asks for nothing and completes at once.
+    // Where the stages send their requests. Empty members fall back to the pool module's pools;
+    // the data-table pool and the engine's shader warm-up have no fallback yet, so until their
+    // layers install them those steps ask for nothing.
     struct Pools {
         std::function<std::shared_ptr<VMainfestPool>()> manifestPool;
         // Shader pool / data-table pool: the asset at the short path, without callback.
