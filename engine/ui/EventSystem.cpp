@@ -121,8 +121,9 @@ void EventSystem::Process() {
     RaycastAll(data_, hits_);
     data_.pointerCurrentRaycast = hits_.empty() ? RaycastResult{} : hits_.front();
 
-    ProcessPress(Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0));
+    // Enter before down: a touch arrives where it presses.
     HandleEnterExit(data_.pointerCurrentRaycast.gameObject.get());
+    ProcessPress(Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0));
     ProcessDrag();
 }
 
