@@ -13,7 +13,7 @@
 
 namespace engine {
 
-void Loop::RunFrame(float realDelta, int maxFixedSteps) {
+void Loop::RunFrame(float realDelta) {
     World& world = World::Get();
     Time::BeginFrame(realDelta);
 
@@ -34,17 +34,12 @@ void Loop::RunFrame(float realDelta, int maxFixedSteps) {
     AssetSystem::Poll();
 
     world.RunStarts();
-    // Fixed steps follow scaled time; the cap keeps a slow frame from spiralling.
-    fixedAccumulator_ += Time::deltaTime();
-    int steps = 0;
-    while (fixedAccumulator_ + 1e-7 >= Time::kFixedDeltaTime && steps < maxFixedSteps) {
-        fixedAccumulator_ -= Time::kFixedDeltaTime;
+    // Fixed steps follow scaled time; the stepper caps them so a slow frame cannot spiral.
+    for (int steps = stepper_.Advance(Time::deltaTime()); steps > 0; --steps) {
         Time::BeginFixedStep();
         world.RunFixedUpdate();
         Time::EndFixedStep();
-        ++steps;
     }
-    if (steps == maxFixedSteps) fixedAccumulator_ = std::min<double>(fixedAccumulator_, Time::kFixedDeltaTime);
 
     world.RunUpdate();
     world.RunLateUpdate();
@@ -55,6 +50,7 @@ void Loop::RunFrame(float realDelta, int maxFixedSteps) {
 
 int Loop::Run(const LoopOptions& options) {
     using clock = std::chrono::steady_clock;
+    stepper_ = FixedStepper(Time::kFixedDeltaTime, options.maxFixedStepsPerFrame);
     auto last = clock::now();
     int64_t frames = 0;
     auto shoot = [&] {
@@ -77,7 +73,7 @@ int Loop::Run(const LoopOptions& options) {
             dt = std::clamp(dt, 0.f, 0.25f);
         }
         auto frameStart = clock::now();
-        RunFrame(dt, options.maxFixedStepsPerFrame);
+        RunFrame(dt);
         ++frames;
         if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
         if (options.maxFrames >= 0 && frames >= options.maxFrames) break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/FixedStepper.h"
 #include "engine/runtime/InputScript.h"
 
 namespace engine {
@@ -33,11 +34,11 @@ public:
     // Runs until quit or maxFrames; returns the process exit code.
     int Run(const LoopOptions& options);
     // One frame that took `realDelta` seconds of real time.
-    void RunFrame(float realDelta, int maxFixedSteps = 8);
+    void RunFrame(float realDelta);
     bool screenshotWritten() const { return screenshotWritten_; }
 
 private:
-    double fixedAccumulator_ = 0;
+    FixedStepper stepper_;
     bool screenshotWritten_ = false;
 };
 

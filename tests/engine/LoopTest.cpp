@@ -51,7 +51,7 @@ TEST_F(LoopTest, FixedStepsFollowScaledTimeAndAreCapped) {
         Loop loop;
         counter->fixed = 0;
         Time::setTimeScale(c.scale);
-        for (int i = 0; i < c.frames; ++i) loop.RunFrame(0.1f, 8);
+        for (int i = 0; i < c.frames; ++i) loop.RunFrame(0.1f);
         EXPECT_EQ(counter->fixed, c.expectedSteps) << "scale " << c.scale;
     }
 }
