@@ -1,0 +1,59 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/GameObject.h"
+#include "framework/core/VLogic.h"
+
+namespace framework {
+
+class VGameObjectMachine;
+
+// A logic object owning one scene object, with an optional state machine of its own.
+// Wrappers are made with Create: construction keeps the arguments, Init then does the work
+// with every virtual operation answering for the most derived class.
+class VGameObject : public VLogic {
+    ENGINE_TYPE(VGameObject, VLogic)
+public:
+    using Type = const engine::TypeInfo*;
+
+    template <class T, class... Args>
+    static std::shared_ptr<T> Create(Args&&... args) {
+        auto wrapper = std::make_shared<T>(std::forward<Args>(args)...);
+        static_cast<VGameObject&>(*wrapper).Init();  // virtual: the most derived Init runs
+        return wrapper;
+    }
+
+    engine::GameObject* gameobject() const { return _gameobject.get(); }
+    const std::shared_ptr<VGameObjectMachine>& machine() const { return _machine; }
+    // Null when there is no object or it was destroyed.
+    engine::Transform* transform() const;
+
+    // The wrapper's class name; setting it does nothing.
+    virtual std::string name() const { return GetType()->name; }
+    virtual void setName(const std::string& /*value*/) {}
+
+    void DoUpdate() override;
+    void DoFixedUpdate() override;
+    void DoLateUpdate() override;
+    void DoOnGUI() override;
+    void DoDestroy() override;
+
+protected:
+    VGameObject() = default;
+    // The second construction step; an override calls its base first.
+    virtual void Init();
+    virtual std::shared_ptr<VGameObjectMachine> CreateMachine() { return nullptr; }
+    virtual void OnEnterState(Type /*stateType*/) {}
+    virtual void OnLeaverState(Type /*stateType*/) {}
+
+    engine::Ref<engine::GameObject> _gameobject;
+    std::shared_ptr<VGameObjectMachine> _machine;
+
+private:
+    int _enterHandle = 0;
+    int _leaveHandle = 0;
+};
+
+}  // namespace framework
