@@ -2,9 +2,11 @@
 
 #include "engine/core/World.h"
 #include "framework/core/VAtlasPool.h"
+#include "framework/core/VMainfestPool.h"
 #include "framework/core/VPools.h"
 #include "framework/core/VShaderPool.h"
 #include "framework/core/VTransformPool.h"
+#include "framework/ui_data/VSheetDataPool.h"
 
 namespace framework {
 
@@ -18,8 +20,8 @@ VPoolModule::VPoolModule() {
 void VPoolModule::Initialize() {
     VModule::Initialize();
     VAtlas::RegisterComponent();
-    // The manifest pool and the data-table pool take the first two places once their layers
-    // provide them.
+    AddLogic(std::make_shared<VMainfestPool>(), true);
+    AddLogic(std::make_shared<VSheetDataPool>(), true);
     AddLogic(std::make_shared<VShaderPool>(), true);
     AddLogic(std::make_shared<VTransformPool>(), true);
     AddLogic(std::make_shared<VTexturePool>(), true);

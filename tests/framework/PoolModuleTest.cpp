@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VAtlasPool.h"
+#include "framework/core/VMainfestPool.h"
 #include "framework/core/VPoolModule.h"
 #include "framework/core/VPools.h"
 #include "framework/core/VShaderPool.h"
@@ -37,12 +38,12 @@ protected:
 };
 
 TEST_F(PoolModuleTest, PoolsInTableOrderUnderOneRootThatOutlivesTheModule) {
-    EXPECT_EQ(RootNames(*module), (std::vector<std::string>{"Shader", "Transform", "Texture", "Audio", "Component",
+    EXPECT_EQ(RootNames(*module), (std::vector<std::string>{"Manifest", "SheetData", "Shader", "Transform", "Texture", "Audio", "Component",
                                                             "Panel", "Atlas", "Prefab", "Effect", "UIEffect"}));
-    EXPECT_EQ(module->GetPool<VNoneInstancePool>(), module->GetPool<VShaderPool>()) << "the first registered pool";
+    EXPECT_EQ(module->GetPool<VNoneInstancePool>(), module->GetPool<VMainfestPool>()) << "the first registered pool";
     EXPECT_EQ(module->GetPool<VMultInstancePool>(), module->GetPool<VTransformPool>());
     EXPECT_NE(module->GetPool<VEffectPool>(), nullptr);
-    EXPECT_EQ(module->dirveList().size(), 10u) << "every pool is driven";
+    EXPECT_EQ(module->dirveList().size(), 12u) << "every pool is driven";
 
     engine::Ref<GameObject> groupRoot(module->poolGroupRoot());
     EXPECT_TRUE(groupRoot->keepAcrossScenes());
