@@ -119,34 +119,49 @@ bool PackAtlas(const std::vector<std::pair<std::string, RgbaImage>>& sprites, in
     return false;
 }
 
-bool PackageBuilder::Scan(const fs::path& sourceDir) {
+bool PackageBuilder::Scan(const fs::path& sourceDir) { return Scan(std::vector<fs::path>{sourceDir}); }
+
+bool PackageBuilder::Scan(const std::vector<fs::path>& sourceDirs) {
     bundles_.clear();
     errors_.clear();
     std::error_code ec;
-    if (!fs::is_directory(sourceDir, ec)) {
-        Error("source folder " + sourceDir.string() + " does not exist");
+    if (sourceDirs.empty()) {
+        Error("no source folder");
         return false;
     }
-    fs::path base = fs::weakly_canonical(sourceDir, ec);
-    std::string top = base.filename().string();
-    auto bundlePath = [&](const fs::path& p) { return ToLower((fs::path(top) / fs::relative(p, base)).generic_string()); };
-
-    std::vector<fs::path> files, atlasDirs;
-    for (auto it = fs::recursive_directory_iterator(base, ec); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& p = it->path();
-        if (p.filename().string().starts_with(".")) {
-            if (it->is_directory()) it.disable_recursion_pending();
+    std::string top;
+    // Each file or atlas folder with the source folder it was found in.
+    std::vector<std::pair<fs::path, fs::path>> files, atlasDirs;
+    for (const fs::path& sourceDir : sourceDirs) {
+        if (!fs::is_directory(sourceDir, ec)) {
+            Error("source folder " + sourceDir.string() + " does not exist");
             continue;
         }
-        if (it->is_directory()) {
-            if (EndsWith(ToLower(p.filename().string()), "_atlas")) {
-                atlasDirs.push_back(p);
-                it.disable_recursion_pending();
+        fs::path base = fs::weakly_canonical(sourceDir, ec);
+        if (top.empty()) top = base.filename().string();
+        for (auto it = fs::recursive_directory_iterator(base, ec); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path& p = it->path();
+            std::string name = ToLower(p.filename().string());
+            // Hidden files, notes and the sources of build steps (folders named *_src) are not packed.
+            bool skip = name.starts_with(".") || (it->is_directory() ? EndsWith(name, "_src") : EndsWith(name, ".md"));
+            if (skip) {
+                if (it->is_directory()) it.disable_recursion_pending();
+                continue;
             }
-        } else if (it->is_regular_file()) {
-            files.push_back(p);
+            if (it->is_directory()) {
+                if (EndsWith(name, "_atlas")) {
+                    atlasDirs.emplace_back(p, base);
+                    it.disable_recursion_pending();
+                }
+            } else if (it->is_regular_file()) {
+                files.emplace_back(p, base);
+            }
         }
     }
+    if (!errors_.empty()) return false;
+    auto bundlePath = [&](const std::pair<fs::path, fs::path>& e) {
+        return ToLower((fs::path(top) / fs::relative(e.first, e.second)).generic_string());
+    };
     std::sort(files.begin(), files.end());
     std::sort(atlasDirs.begin(), atlasDirs.end());
 
@@ -160,10 +175,11 @@ bool PackageBuilder::Scan(const fs::path& sourceDir) {
         sources.push_back(std::move(s));
     };
 
-    for (const fs::path& dir : atlasDirs) {
+    for (const auto& entry : atlasDirs) {
+        const fs::path& dir = entry.first;
         Source s;
         s.atlasName = dir.filename().string();
-        s.bundle = bundlePath(dir) + ".spriteatlas";
+        s.bundle = bundlePath(entry) + ".spriteatlas";
         s.display = dir.string();
         s.writer = BundleWriter(s.bundle);
         std::string main = AssetBundle::MainAssetName(s.bundle);
@@ -232,9 +248,10 @@ bool PackageBuilder::Scan(const fs::path& sourceDir) {
         add(std::move(s));
     }
 
-    for (const fs::path& file : files) {
+    for (const auto& entry : files) {
+        const fs::path& file = entry.first;
         std::string ext = ToLower(file.extension().string());
-        std::string rel = bundlePath(file);
+        std::string rel = bundlePath(entry);
         std::string bytes;
         if (!ReadFile(file, bytes)) {
             Error(file.string() + ": unreadable");
@@ -378,8 +395,13 @@ bool PackageBuilder::Write(const fs::path& packageDir) {
 }
 
 bool PackageBuilder::Build(const fs::path& sourceDir, const fs::path& packageDir, std::vector<std::string>& errors) {
+    return Build(std::vector<fs::path>{sourceDir}, packageDir, errors);
+}
+
+bool PackageBuilder::Build(const std::vector<fs::path>& sourceDirs, const fs::path& packageDir,
+                           std::vector<std::string>& errors) {
     PackageBuilder b;
-    bool ok = b.Scan(sourceDir) && b.Write(packageDir);
+    bool ok = b.Scan(sourceDirs) && b.Write(packageDir);
     errors = b.errors();
     return ok;
 }

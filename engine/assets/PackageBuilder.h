@@ -23,6 +23,9 @@ bool PackAtlas(const std::vector<std::pair<std::string, RgbaImage>>& sprites, in
 //   a folder named *_Atlas with PNG files               -> ".../<folder>.spriteatlas", main asset
 //        the atlas (sprites named by file stem; an optional sprites.json gives pivots and borders)
 //   .png -> texture; .csv .txt .ini -> text; .wav .ogg -> audio clip; .ttf .ttc .otf -> font; others raw
+// Hidden files, .md notes and folders named *_src (sources of build steps) are left out.
+// Several source folders pack as if their contents lay in the first one (build steps add their
+// outputs that way); a bundle name found twice is an error.
 // Template and scene fields referring to {"atlas": ...} or {"asset": ...} make the bundle
 // depend on the bundle holding that asset; an unknown reference is an error.
 class PackageBuilder {
@@ -35,6 +38,7 @@ public:
 
     // Reads and checks every source; false with every problem in `errors`.
     bool Scan(const std::filesystem::path& sourceDir);
+    bool Scan(const std::vector<std::filesystem::path>& sourceDirs);
     // The bundles and the manifest (hashes and digests) from the last successful Scan.
     const std::vector<Bundle>& bundles() const { return bundles_; }
     std::shared_ptr<BundleManifest> MakeManifest() const;
@@ -47,6 +51,8 @@ public:
 
     // Scan + Write.
     static bool Build(const std::filesystem::path& sourceDir, const std::filesystem::path& packageDir,
+                      std::vector<std::string>& errors);
+    static bool Build(const std::vector<std::filesystem::path>& sourceDirs, const std::filesystem::path& packageDir,
                       std::vector<std::string>& errors);
 
 private:

@@ -1,0 +1,12 @@
+# Removes pictures under GEN_DIR that no current source makes (the list in EXPECTED).
+file(READ ${EXPECTED} expected)
+foreach(dir art v2dtextures)
+  file(GLOB_RECURSE present ${GEN_DIR}/${dir}/*)
+  foreach(f IN LISTS present)
+    list(FIND expected ${f} at)
+    if(at EQUAL -1)
+      message(STATUS "removing ${f}: its source is gone")
+      file(REMOVE ${f})
+    endif()
+  endforeach()
+endforeach()
