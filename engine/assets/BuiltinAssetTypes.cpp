@@ -1,6 +1,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/RenderAssets.h"
 #include "engine/audio/Audio.h"
+#include "engine/render/ParticleEmitter.h"
 
 namespace engine {
 namespace {
@@ -20,6 +21,7 @@ void EnsureBuiltinAssetTypes() {
     if (done) return;
     done = true;
     RegisterRenderAssetTypes();
+    RegisterParticleAssetTypes();
     RegisterAudioAssetTypes();
 }
 
