@@ -32,7 +32,9 @@ constexpr EConfig kAllKeys[] = {EConfig::NONE,
                                 EConfig::CLEAN_CACHE,
                                 EConfig::CLEAN_ARCHIVE,
                                 EConfig::FORCE_LANGUAGE,
-                                EConfig::REQUEST_MIN_ASSET_VERSION_INFO};
+                                EConfig::REQUEST_MIN_ASSET_VERSION_INFO,
+                                EConfig::ARCHIVE_URL,
+                                EConfig::PRODUCT_NAME};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -120,6 +122,10 @@ std::string_view EConfigName(EConfig key) {
             return "FORCE_LANGUAGE";
         case EConfig::REQUEST_MIN_ASSET_VERSION_INFO:
             return "REQUEST_MIN_ASSET_VERSION_INFO";
+        case EConfig::ARCHIVE_URL:
+            return "ARCHIVE_URL";
+        case EConfig::PRODUCT_NAME:
+            return "PRODUCT_NAME";
     }
     return "";
 }
@@ -344,6 +350,12 @@ bool VConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
                 }
                 break;
             }
+            case EConfig::ARCHIVE_URL:
+                archive_url = value;
+                break;
+            case EConfig::PRODUCT_NAME:
+                product_name = value;
+                break;
             case EConfig::CLEAN_ARCHIVE:
             case EConfig::REQUEST_MIN_ASSET_VERSION_INFO:
             case EConfig::NONE:

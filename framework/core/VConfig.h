@@ -22,6 +22,10 @@ enum class EConfig {
     CLEAN_ARCHIVE = 8,
     FORCE_LANGUAGE = 9,
     REQUEST_MIN_ASSET_VERSION_INFO = 10,
+    // Root address of the save server (http or https).
+    ARCHIVE_URL = 11,
+    // The product name under which the save server files this game's copies.
+    PRODUCT_NAME = 12,
 };
 std::string_view EConfigName(EConfig key);
 // A member name (exact case) or a member's number in decimal.
@@ -72,6 +76,8 @@ class VConfig {
     bool show_gui = false;
     float time_scale = 1;
     bool clean_cache = false;
+    std::string archive_url;
+    std::string product_name;
     engine::SystemLanguage currentLanguage;
     std::map<engine::SystemLanguage, std::string> systemLanguage2StringDict;
 

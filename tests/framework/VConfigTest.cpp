@@ -93,6 +93,8 @@ TEST_F(VConfigTest, EveryKeyOfAFullFileIsApplied) {
         "CLEAN_ARCHIVE=true\r\n"
         "FORCE_LANGUAGE=Chinese\r\n"
         "REQUEST_MIN_ASSET_VERSION_INFO=3\r\n"
+        "ARCHIVE_URL=https://save.example/zv\r\n"
+        "PRODUCT_NAME=bounce\r\n"
         "NONE=x",
         false);
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
@@ -107,6 +109,8 @@ TEST_F(VConfigTest, EveryKeyOfAFullFileIsApplied) {
     EXPECT_TRUE(c.clean_cache);
     EXPECT_EQ(c.currentLanguage, SystemLanguage::Chinese);
     EXPECT_EQ(c.server_asset_root_path(), "http://cdn.example/game/android/");
+    EXPECT_EQ(c.archive_url, "https://save.example/zv");
+    EXPECT_EQ(c.product_name, "bounce");
     EXPECT_TRUE(log.Contains(LogLevel::Info, "读取本地游戏配置 key: WWW_SYNC_NUM value: 42"));
 }
 
@@ -378,14 +382,14 @@ TEST_F(VConfigTest, ReadsAConfigFile) {
 }
 
 TEST(EConfigTest, NamesAndNumbersParse) {
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i <= 12; ++i) {
         auto key = static_cast<EConfig>(i);
         ASSERT_FALSE(EConfigName(key).empty());
         EXPECT_EQ(ParseEConfig(EConfigName(key)), key);
         EXPECT_EQ(ParseEConfig(std::to_string(i)), key);
     }
     EXPECT_EQ(ParseEConfig("REQUEST_MIN_ASSET_VERSION_INFO"), EConfig::REQUEST_MIN_ASSET_VERSION_INFO);
-    EXPECT_EQ(ParseEConfig("11"), std::nullopt);
+    EXPECT_EQ(ParseEConfig("13"), std::nullopt);
     EXPECT_EQ(ParseEConfig("-1"), std::nullopt);
     EXPECT_EQ(ParseEConfig("cdn"), std::nullopt);  // callers upper-case first
     EXPECT_EQ(ParseEConfig(""), std::nullopt);
