@@ -1,5 +1,8 @@
 #include "framework/core/V.h"
 
+#include "framework/ui_data/VArchiveModule.h"
+#include "framework/ui_data/VAudioModule.h"
+
 namespace framework {
 
 std::shared_ptr<VGameMachine> V::GameMachine() {
@@ -13,6 +16,17 @@ VConfig* V::GameConfig() {
 }
 
 std::shared_ptr<VCallBackModule> V::CallBackModule() { return Cached<VCallBackModule>(_callBackModule); }
+
+namespace {
+std::weak_ptr<VArchiveModule> g_archiveModule;
+std::weak_ptr<VAudioModule> g_audioModule;
+}  // namespace
+
+std::shared_ptr<VArchiveModule> V::ArchiveModule() { return Cached<VArchiveModule>(g_archiveModule); }
+
+VLogicPtr V::ArchiveModuleLogic() { return ArchiveModule(); }
+
+std::shared_ptr<VAudioModule> V::AudioModule() { return Cached<VAudioModule>(g_audioModule); }
 
 std::shared_ptr<VMsgHandleModule> V::MsgHandleModule() { return Cached<VMsgHandleModule>(_msgHandleModule); }
 

@@ -11,6 +11,9 @@
 
 namespace framework {
 
+class VArchiveModule;
+class VAudioModule;
+
 // Static locator of the entry object's services. Module references are cached weakly and
 // fetched again from the entry object whenever the cached one is gone or destroyed, so the
 // locator stays valid across a restart. Main thread only. Without an entry object every
@@ -37,6 +40,14 @@ public:
 
     static std::shared_ptr<VCallBackModule> CallBackModule();
 
+    static std::shared_ptr<VArchiveModule> ArchiveModule();
+    template <class T>
+    static std::shared_ptr<T> ArchiveModule() {
+        return LogicCast<T>(ArchiveModuleLogic());
+    }
+
+    static std::shared_ptr<VAudioModule> AudioModule();
+
     // No entry object registers a message-handle module, so these answer null in this program.
     static std::shared_ptr<VMsgHandleModule> MsgHandleModule();
     template <class T>
@@ -58,6 +69,7 @@ public:
     }
 
 private:
+    static VLogicPtr ArchiveModuleLogic();
     // The cache holds the family's module; a typed form answers it only when it is a T, and
     // replaces it only when it is gone or destroyed.
     template <class T, class C>

@@ -10,6 +10,8 @@
 #include "framework/core/EPlayerPrefs.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VLogSwitch.h"
+#include "framework/ui_data/VArchiveModule.h"
+#include "framework/ui_data/VAudioModule.h"
 
 namespace framework {
 
@@ -18,9 +20,10 @@ engine::Ref<VEntry> g_instance;
 std::function<void()> g_downloadCacheCleaner;
 
 // Modules that outlive the game's own modules at teardown, in the order they are destroyed.
-// The scene, scene-loading, UI, audio, pool and load modules join this list as they are built.
+// The scene, scene-loading, UI, pool and load modules join this list as they are built.
 const std::vector<const engine::TypeInfo*>& FrameworkTeardownOrder() {
-    static const std::vector<const engine::TypeInfo*> order{VCallBackModule::StaticType()};
+    static const std::vector<const engine::TypeInfo*> order{VCallBackModule::StaticType(),
+                                                            VAudioModule::StaticType()};
     return order;
 }
 
@@ -101,9 +104,10 @@ void VEntry::AddModule(const std::shared_ptr<VModule>& targetModule) {
 }
 
 void VEntry::AddAllModules() {
-    // The archive, load, pool, audio, UI, scene-loading and scene modules take their places
-    // around the callback module as they are built.
+    // The load, pool, UI, scene-loading and scene modules take their places as they are built.
+    AddModule(std::make_shared<VArchiveModule>());
     AddModule(std::make_shared<VCallBackModule>());
+    AddModule(std::make_shared<VAudioModule>());
 }
 
 void VEntry::Awake() {
@@ -168,6 +172,8 @@ void VEntry::Initialize() {
 
     AddAllModules();
     for (const auto& module : RegistryOrder()) module->Initialize();
+    // The archive's hook saves nothing until its read-back has started at the end of the launch.
+    if (auto archive = GetModule<VArchiveModule>()) SetArchiveModule(archive->SavingHook());
 
     _gameMachine = CreateGameMachine();
     if (_gameMachine) _gameMachine->Initialize();
