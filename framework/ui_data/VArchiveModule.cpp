@@ -36,7 +36,8 @@ std::string Scrub(std::string text, const std::vector<std::string>& secrets) {
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
         const std::string masked = Mask(secret);
-        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + masked.size()))
+        for (size_t at = text.find(secret); at != std::string::npos;
+             at = text.find(secret, at + masked.size()))
             text.replace(at, secret.size(), masked);
     }
     return text;
@@ -66,7 +67,8 @@ std::string VArchiveModule::CloudFileName(const std::string& platform, const std
     return CloudHash(platform, id) + CLOUD_FILE_SUFFIX;
 }
 
-std::filesystem::path VArchiveModule::TempDownloadPath(const std::string& platform, const std::string& id) const {
+std::filesystem::path VArchiveModule::TempDownloadPath(const std::string& platform,
+                                                       const std::string& id) const {
     return _default_setting.path().parent_path() /
            (CloudHash(platform, id) + std::string(engine::SaveFile::kTempSuffix));
 }
@@ -76,7 +78,9 @@ const std::string& VArchiveModule::BoundField(std::string& field, const char* ke
     return field;
 }
 
-const std::string& VArchiveModule::bind_platform_name() { return BoundField(_bind_platform_name, BindPlatformKey()); }
+const std::string& VArchiveModule::bind_platform_name() {
+    return BoundField(_bind_platform_name, BindPlatformKey());
+}
 const std::string& VArchiveModule::bind_platform_id() { return BoundField(_bind_platform_id, BindIdKey()); }
 
 void VArchiveModule::SaveBoundField(const std::string& field, const char* key) {
@@ -117,7 +121,8 @@ void VArchiveModule::ReadAll() {
     _readAll = true;
     // From now on a restart that asks for a save reaches whichever archive is registered then.
     VLaunchManager::SetArchiveSaveAll([](bool disposable) {
-        if (auto archive = V::ArchiveModule(); archive && !archive->isDestroyed()) archive->SaveAll(disposable);
+        if (auto archive = V::ArchiveModule(); archive && !archive->isDestroyed())
+            archive->SaveAll(disposable);
     });
 }
 
@@ -290,8 +295,8 @@ void VArchiveModule::FinishDownload() {
         engine::Log::Error(Scrub(request->error(), secrets));
     } else if (!request->isHttpError()) {
         const std::vector<uint8_t>& data = request->data();
-        const engine::SaveStatus written =
-            engine::SaveFile(temp).SaveRaw(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        const engine::SaveStatus written = engine::SaveFile(temp).SaveRaw(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         if (!written.ok()) {
             engine::Log::Error("下载存档写入失败,error " + Scrub(written.message, secrets));
             ok = false;

@@ -19,7 +19,7 @@ namespace framework {
 // applying a downloaded copy followed by a restart.
 class VArchiveModule : public VModule {
     ENGINE_TYPE(VArchiveModule, VModule)
-public:
+  public:
     // Save methods carry this prefix in their names.
     static constexpr const char* ZV3_SAVE_PREFIX = "ZV_";
     // A text field not read from the save file yet.
@@ -28,8 +28,8 @@ public:
     static constexpr const char* CLOUD_FILE_SUFFIX = ".zv3";
 
     using UploadCallBack = std::function<void(bool ok)>;
-    using DownloadCallBack =
-        std::function<void(const std::string& platform, const std::string& id, bool ok, const std::string& filePath)>;
+    using DownloadCallBack = std::function<void(const std::string& platform, const std::string& id, bool ok,
+                                                const std::string& filePath)>;
 
     // A value the read-back fills, and a method that writes values; both by name.
     struct ArchiveProperty {
@@ -68,7 +68,8 @@ public:
     virtual void SaveAll(bool disposable);
     bool BindAccountInfo(const std::string& platform, const std::string& id);
     void UploadArchive2Cloud(UploadCallBack callBack);
-    void DownloadSpecifyArchive(const std::string& platform, const std::string& id, DownloadCallBack callBack);
+    void DownloadSpecifyArchive(const std::string& platform, const std::string& id,
+                                DownloadCallBack callBack);
     void ApplyCloudArchive(const std::string& platform, const std::string& id);
 
     // MD5 of platform followed by id, upper-case hex, plus ".zv3".
@@ -84,13 +85,13 @@ public:
     void DoUpdate() override;
     void DoDestroy() override;
 
-protected:
+  protected:
     // The values to read back and the save methods, in order. A derived archive adds its own
     // and then calls the base.
     virtual void CollectProperties(std::vector<ArchiveProperty>& out);
     virtual void CollectSaveMethods(std::vector<SaveMethod>& out);
 
-private:
+  private:
     const std::string& BoundField(std::string& field, const char* key);
     void SaveBoundField(const std::string& field, const char* key);
     void EnsureLists();

@@ -84,8 +84,8 @@ void VAudio::AttachClip(const RowPtr& row) {
         return;
     }
     std::weak_ptr<VAudio> self = std::static_pointer_cast<VAudio>(shared_from_this());
-    pool->GetAsset(row->path, [self](const std::string& shortPath, const std::shared_ptr<engine::Object>& asset,
-                                     const ObjectArray&) {
+    pool->GetAsset(row->path, [self](const std::string& shortPath,
+                                     const std::shared_ptr<engine::Object>& asset, const ObjectArray&) {
         auto unit = self.lock();
         if (!unit || unit->isDestroyed()) {
             GiveBack(asset);

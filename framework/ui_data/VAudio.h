@@ -26,7 +26,7 @@ enum class EAudioState {
 // loops. Pausing and stopping fade out over the following updates.
 class VAudio : public VLogic {
     ENGINE_TYPE(VAudio, VLogic)
-public:
+  public:
     using RowPtr = std::shared_ptr<AudioRowData>;
 
     // The output is added to the entry object's scene object, switched off until it plays.
@@ -48,7 +48,7 @@ public:
     void DoUpdate() override;
     void DoDestroy() override;
 
-private:
+  private:
     friend class VAudioModule;
     void OnClipArrived(const std::string& shortPath, const std::shared_ptr<engine::Object>& asset);
     void StartFromBeginning();

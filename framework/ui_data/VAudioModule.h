@@ -16,7 +16,7 @@ namespace framework {
 // live in the preference store.
 class VAudioModule : public VModule {
     ENGINE_TYPE(VAudioModule, VModule)
-public:
+  public:
     using RowPtr = VAudio::RowPtr;
 
     // Finds or adds the entry object's audio listener and reads the three stored volumes.
@@ -49,7 +49,7 @@ public:
     // The units of a row played as an effect, in play order; empty when it has none.
     std::vector<VAudioPtr> EffectUnits(int configID) const;
 
-private:
+  private:
     using UnitOp = void (VAudio::*)();
     void Apply(int configID, bool except, UnitOp op);
     VAudioPtr NewUnit();

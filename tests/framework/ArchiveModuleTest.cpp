@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/TestServer.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Application.h"
@@ -24,6 +23,7 @@
 #include "framework/core/VLaunchManager.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VArchiveModule.h"
+#include "support/TestServer.h"
 
 namespace fs = std::filesystem;
 using namespace framework;
@@ -53,13 +53,14 @@ std::string ReadFile(const fs::path& p) {
 // A game archive with values of its own: it reads them back first and saves them first.
 struct GameArchive : VArchiveModule {
     ENGINE_TYPE(GameArchive, VArchiveModule)
-public:
+  public:
     std::vector<std::string> journal;
     bool failRead = false;
 
-protected:
+  protected:
     void CollectProperties(std::vector<ArchiveProperty>& out) override {
-        out.push_back({"coins", [this] { journal.push_back("read coins@" + std::to_string(Time::frameCount())); }});
+        out.push_back(
+            {"coins", [this] { journal.push_back("read coins@" + std::to_string(Time::frameCount())); }});
         out.push_back({"stars", [this] {
                            if (failRead) throw std::runtime_error("boom");
                            journal.push_back("read stars@" + std::to_string(Time::frameCount()));
@@ -76,7 +77,7 @@ protected:
 };
 
 class ArchiveModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         SetShowLog(true);
@@ -164,9 +165,8 @@ TEST_F(ArchiveModuleTest, ReadBackRunsOnePropertyEverySecondFrameAndBlocksSaving
             EXPECT_EQ(readFrames[i] - readFrames[i - 1], 2) << "one per second frame";
         }
     }
-    EXPECT_EQ(archive_->journal,
-              (std::vector<std::string>{"read coins@" + std::to_string(readFrames[0]),
-                                        "read stars@" + std::to_string(readFrames[1])}))
+    EXPECT_EQ(archive_->journal, (std::vector<std::string>{"read coins@" + std::to_string(readFrames[0]),
+                                                           "read stars@" + std::to_string(readFrames[1])}))
         << "the derived archive's values first, and no save while reading";
     EXPECT_FALSE(Save().Exists());
 
@@ -393,8 +393,10 @@ TEST_F(ArchiveModuleTest, DownloadFailuresKeepAnOlderCopyAndReportFailure) {
         const std::string older = ReadFile(temp);
 
         std::vector<Answer> answers;
-        archive_->DownloadSpecifyArchive(kPlatform, kId, [&](const std::string& p, const std::string& i, bool ok,
-                                                             const std::string& f) { answers.push_back({p, i, ok, f}); });
+        archive_->DownloadSpecifyArchive(
+            kPlatform, kId, [&](const std::string& p, const std::string& i, bool ok, const std::string& f) {
+                answers.push_back({p, i, ok, f});
+            });
         ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }, c.timeout + 10));
         EXPECT_FALSE(answers[0].ok);
         EXPECT_EQ(ReadFile(temp), older) << "nothing lost";
@@ -415,16 +417,16 @@ TEST_F(ArchiveModuleTest, DownloadOfAnEmptyAccountIsRefused) {
 // A running entry object whose archive is the test's, under a launch manager.
 struct ArchiveEntry : VEntry {
     ENGINE_TYPE(ArchiveEntry, VEntry)
-public:
+  public:
     static inline std::shared_ptr<VArchiveModule> archive;
     void Initialize() override { VEntry::Initialize(); }
 
-protected:
+  protected:
     void AddAllModules() override { AddModule(archive); }
 };
 
 class ArchiveApplyTest : public ArchiveModuleTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveModuleTest::SetUp();
         engine::Application::setPackagePath(dir_.string());
@@ -442,9 +444,7 @@ protected:
         ArchiveEntry::archive = nullptr;
         ArchiveModuleTest::TearDown();
     }
-    bool RestartAsked() const {
-        return VLaunchManager::waitingCount() == 1 && !entryObject_->activeSelf();
-    }
+    bool RestartAsked() const { return VLaunchManager::waitingCount() == 1 && !entryObject_->activeSelf(); }
 
     std::shared_ptr<engine::GameObject> managerObject_, entryObject_;
     VLaunchManager* manager_ = nullptr;

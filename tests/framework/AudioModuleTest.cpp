@@ -74,19 +74,19 @@ std::string PathOf(int key) { return "bundle_resources/assets/audio/sound_" + st
 // The rows the tests play: effects with limits 1, 2, 1 (not a number) and 1 (no parameter),
 // two music rows, a row that never plays and a row of a third kind.
 const std::vector<Row> kRows = {
-    {101, 1, {"1"}, 0, 0, 0.5f, 1, 10000},   {102, 1, {"2"}, 0, 0, 1, 1, 10000},
-    {103, 1, {"x"}, 0, 0, 1, 1, 10000},      {104, 1, {}, 0, 0, 1, 1, 10000},
-    {201, 0, {}, 1, 1, 0.5f, -1, 10000},     {202, 0, {}, 0, 0, 1, 3, 10000},
-    {301, 1, {"1"}, 0, 0, 1, 1, 0},          {401, 2, {}, 0, 0, 0.8f, 0, 10000},
+    {101, 1, {"1"}, 0, 0, 0.5f, 1, 10000},    {102, 1, {"2"}, 0, 0, 1, 1, 10000},
+    {103, 1, {"x"}, 0, 0, 1, 1, 10000},       {104, 1, {}, 0, 0, 1, 1, 10000},
+    {201, 0, {}, 1, 1, 0.5f, -1, 10000},      {202, 0, {}, 0, 0, 1, 3, 10000},
+    {301, 1, {"1"}, 0, 0, 1, 1, 0},           {401, 2, {}, 0, 0, 0.8f, 0, 10000},
     {501, 1, {"1"}, 0.2f, 0.2f, 1, 2, 10000}, {601, 1, {"1"}, 0, 0, 1, 20000, 10000},
 };
 
 struct AudioEntry : VEntry {
     ENGINE_TYPE(AudioEntry, VEntry)
-public:
+  public:
     void Initialize() override { VEntry::Initialize(); }
 
-protected:
+  protected:
     void AddAllModules() override {
         AddModule(std::make_shared<VPoolModule>());
         AddModule(std::make_shared<VAudioModule>());
@@ -94,7 +94,7 @@ protected:
 };
 
 class AudioModuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time::Reset();
         dir_ = fs::temp_directory_path() / ("audio_module_test_" + std::to_string(::getpid()));
@@ -176,10 +176,14 @@ TEST_F(AudioModuleTest, VolumesAreClampedStoredAtOnceAndReadBackByTheNextModule)
         float value, stored;
     };
     const Case cases[] = {
-        {"music above 1", &VAudioModule::music_volume, &VAudioModule::music_volume, "Music_volume", 1.5f, 1.0f},
-        {"music below 0", &VAudioModule::music_volume, &VAudioModule::music_volume, "Music_volume", -0.5f, 0.0f},
-        {"effect inside", &VAudioModule::effect_volume, &VAudioModule::effect_volume, "Effect_volume", 0.25f, 0.25f},
-        {"global inside", &VAudioModule::golbalVolume, &VAudioModule::golbalVolume, "Global_volume", 0.5f, 0.5f},
+        {"music above 1", &VAudioModule::music_volume, &VAudioModule::music_volume, "Music_volume", 1.5f,
+         1.0f},
+        {"music below 0", &VAudioModule::music_volume, &VAudioModule::music_volume, "Music_volume", -0.5f,
+         0.0f},
+        {"effect inside", &VAudioModule::effect_volume, &VAudioModule::effect_volume, "Effect_volume", 0.25f,
+         0.25f},
+        {"global inside", &VAudioModule::golbalVolume, &VAudioModule::golbalVolume, "Global_volume", 0.5f,
+         0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -298,7 +302,8 @@ TEST_F(AudioModuleTest, LoopCountsAreNormalisedInTheRowAndDecideLooping) {
         int loops;
         bool looping;
     };
-    const Case cases[] = {{201, 9999, true}, {401, 1, false}, {202, 3, true}, {601, 9999, true}, {101, 1, false}};
+    const Case cases[] = {
+        {201, 9999, true}, {401, 1, false}, {202, 3, true}, {601, 9999, true}, {101, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         VAudioPtr unit = audio_->Play(c.key);
