@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetTypes.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Prefab.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
+#include "engine/render/Draw.h"
 #include "engine/render/Font.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/Renderer.h"
@@ -237,6 +239,46 @@ TEST_F(ArtBoardTest, DemoBoardShowsColouredBlocksBallsPropsAndBars) {
     GameObject* star = Find("TopBar/star_1");
     ASSERT_TRUE(star);
     EXPECT_TRUE(Near(shot.At(Screen(star, {0, 0.18f})), {0xff, 0xcc, 0x00}));
+}
+
+// The launch screen: the start picture of the launch scene with the loading bar's sliced sprites
+// laid over it as the first loading panel shows them (here at 40 %).
+TEST_F(ArtBoardTest, LaunchScreenShowsStartPictureAndLoadingBar) {
+    Display::Close();
+    DisplayConfig cfg;
+    cfg.headless = true;  // the display's design size, which the start picture fills
+    ASSERT_TRUE(Display::Open(cfg));
+    auto bundle = Open("assets/scenes/launch.scene");
+    ASSERT_TRUE(bundle);
+    auto scene = bundle->LoadAsset<SceneAsset>(AssetBundle::MainAssetName(bundle->bundleName()));
+    ASSERT_TRUE(scene);
+    scene->InstantiateRoots();
+    auto launch = Open("assets/art/launch_atlas.spriteatlas");
+    ASSERT_TRUE(launch);
+    auto atlas = launch->LoadAsset<SpriteAtlasAsset>(AssetBundle::MainAssetName(launch->bundleName()));
+    ASSERT_TRUE(atlas);
+    auto back = std::dynamic_pointer_cast<Sprite>(atlas->GetSprite("loading_bar_bg"));
+    auto fill = std::dynamic_pointer_cast<Sprite>(atlas->GetSprite("loading_bar_fill"));
+    ASSERT_TRUE(back && fill);
+    EXPECT_FALSE(back->border().IsZero());
+    const Rect bar{70, 830, 400, 30};
+    int id = Display::AddOverlayDrawer([&](Camera* cam) {
+        if (cam) return;
+        DrawSliced(*back, bar);
+        DrawSliced(*fill, {bar.x, bar.y, bar.width * 0.4f, bar.height});
+    });
+    Display::RenderFrame();
+    Display::RemoveOverlayDrawer(id);
+    ASSERT_TRUE(Display::SaveScreenshot((fs::path(BOUNCE_BINARY_DIR) / "launch_screen.png").string()));
+    Shot shot;
+    ASSERT_TRUE(LoadPngPixels((fs::path(BOUNCE_BINARY_DIR) / "launch_screen.png").string(), shot.w, shot.h, shot.px));
+    // The picture's blocks: a 1 is in the colour table's first colour, the highest in its last.
+    EXPECT_TRUE(Near(shot.At({425, 630}), {0x5e, 0xc9, 0xf8}));
+    EXPECT_TRUE(Near(shot.At({333, 630}), {0x58, 0x56, 0xd6}));
+    // The bar: filled in green up to 40 %, dark after.
+    EXPECT_TRUE(Near(shot.At({bar.x + 100, bar.y + 10}), {0x4c, 0xd9, 0x64}, 12));
+    auto rest = shot.At({bar.x + 300, bar.y + 15});
+    EXPECT_LT(rest[0] + rest[1] + rest[2], 150);
 }
 
 // Every effect the effect table names is a template of particle emitters with packaged sprites,
