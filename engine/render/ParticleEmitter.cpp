@@ -161,7 +161,8 @@ void ParticleEmitter::Simulate(float dt) {
     // A cycle that ends inside this step fires what remains of it, then loops or stops.
     while (emitting_) {
         float cycleEnd = std::min(end, duration);
-        while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= cycleEnd) Emit(bursts[nextBurst_++].count);
+        while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= cycleEnd)
+            Emit(bursts[nextBurst_++].count);
         pending_ += rate * (cycleEnd - time_);
         int whole = static_cast<int>(pending_);
         pending_ -= static_cast<float>(whole);
@@ -229,7 +230,8 @@ bool ParticleEmitter::ApplyFields(const nlohmann::json& f, std::string* error) {
         sortingOrder = f["sortingOrder"].get<int>();
     }
     if (f.contains("maxParticles")) {
-        if (!f["maxParticles"].is_number_integer() || f["maxParticles"].get<int>() < 0) return fail("maxParticles");
+        if (!f["maxParticles"].is_number_integer() || f["maxParticles"].get<int>() < 0)
+            return fail("maxParticles");
         maxParticles = f["maxParticles"].get<int>();
     }
     if (f.contains("bursts")) {
@@ -237,17 +239,20 @@ bool ParticleEmitter::ApplyFields(const nlohmann::json& f, std::string* error) {
         if (!b.is_array()) return fail("bursts");
         bursts.clear();
         for (const auto& e : b) {
-            if (!e.is_object() || !e.contains("count") || !e["count"].is_number_integer() || e["count"].get<int>() < 0 ||
-                (e.contains("time") && !e["time"].is_number()))
+            if (!e.is_object() || !e.contains("count") || !e["count"].is_number_integer() ||
+                e["count"].get<int>() < 0 || (e.contains("time") && !e["time"].is_number()))
                 return fail("bursts");
             bursts.push_back({e.value("time", 0.f), e["count"].get<int>()});
         }
-        std::stable_sort(bursts.begin(), bursts.end(), [](const Burst& a, const Burst& c) { return a.time < c.time; });
+        std::stable_sort(bursts.begin(), bursts.end(),
+                         [](const Burst& a, const Burst& c) { return a.time < c.time; });
     }
     if (f.contains("lifetime") && !ReadRange(f["lifetime"], lifetime)) return fail("lifetime");
     if (f.contains("speed") && !ReadRange(f["speed"], speed)) return fail("speed");
-    if (f.contains("startRotation") && !ReadRange(f["startRotation"], startRotation)) return fail("startRotation");
-    if (f.contains("rotationSpeed") && !ReadRange(f["rotationSpeed"], rotationSpeed)) return fail("rotationSpeed");
+    if (f.contains("startRotation") && !ReadRange(f["startRotation"], startRotation))
+        return fail("startRotation");
+    if (f.contains("rotationSpeed") && !ReadRange(f["rotationSpeed"], rotationSpeed))
+        return fail("rotationSpeed");
     if (f.contains("shape")) {
         const auto& s = f["shape"];
         if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number()) return fail("shape");

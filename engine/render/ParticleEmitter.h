@@ -1,10 +1,9 @@
 #pragma once
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/render/Renderer.h"
 
@@ -47,18 +46,18 @@ class ParticleEmitter : public Renderer {
     std::vector<Burst> bursts;
     int maxParticles = 200;
     FloatRange lifetime{1, 1};
-    FloatRange speed{1, 1};       // world units per second
-    float angle = 90;             // direction of emission in degrees, counter-clockwise from +x
-    float spread = 360;           // width of the emission cone in degrees
-    Vec2 shape;                   // start positions spread over a box of this size
-    float gravity = 0;            // world units per second squared, downward
-    float drag = 0;               // share of the speed lost per second
-    FloatRange startRotation;     // degrees
-    FloatRange rotationSpeed;     // degrees per second
-    bool alignToVelocity = false; // the sprite's +x follows the motion (streaks and sparks)
-    FloatCurve size;              // world units of the sprite's longer side
+    FloatRange speed{1, 1};        // world units per second
+    float angle = 90;              // direction of emission in degrees, counter-clockwise from +x
+    float spread = 360;            // width of the emission cone in degrees
+    Vec2 shape;                    // start positions spread over a box of this size
+    float gravity = 0;             // world units per second squared, downward
+    float drag = 0;                // share of the speed lost per second
+    FloatRange startRotation;      // degrees
+    FloatRange rotationSpeed;      // degrees per second
+    bool alignToVelocity = false;  // the sprite's +x follows the motion (streaks and sparks)
+    FloatCurve size;               // world units of the sprite's longer side
     ColorGradient color;
-    Color tint{};                 // multiplies the gradient: the game colours an effect by its block
+    Color tint{};  // multiplies the gradient: the game colours an effect by its block
     bool unscaledTime = false;
 
     void Play();

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,14 +47,16 @@ struct Shot {
 };
 
 std::array<int, 3> Rgb(const Color& c) {
-    return {static_cast<int>(c.r * 255 + .5f), static_cast<int>(c.g * 255 + .5f), static_cast<int>(c.b * 255 + .5f)};
+    return {static_cast<int>(c.r * 255 + .5f), static_cast<int>(c.g * 255 + .5f),
+            static_cast<int>(c.b * 255 + .5f)};
 }
 
 ::testing::AssertionResult Near(std::array<int, 3> got, std::array<int, 3> want, int tol = 8) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > tol)
-            return ::testing::AssertionFailure() << "got (" << got[0] << "," << got[1] << "," << got[2] << ") want ("
-                                                 << want[0] << "," << want[1] << "," << want[2] << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << got[0] << "," << got[1] << "," << got[2] << ") want (" << want[0] << ","
+                   << want[1] << "," << want[2] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -128,7 +130,8 @@ class ArtBoardTest : public ::testing::Test {
     }
     std::shared_ptr<GameObject> Effect(const std::string& name, Vec3 at) {
         auto bundle = Open("assets/vmodels/effects/" + name + ".prefab");
-        auto prefab = bundle ? bundle->LoadAsset<Prefab>(AssetBundle::MainAssetName(bundle->bundleName())) : nullptr;
+        auto prefab =
+            bundle ? bundle->LoadAsset<Prefab>(AssetBundle::MainAssetName(bundle->bundleName())) : nullptr;
         EXPECT_TRUE(prefab) << name;
         if (!prefab) return nullptr;
         auto go = prefab->Instantiate();
@@ -224,7 +227,8 @@ TEST_F(ArtBoardTest, DemoBoardShowsColouredBlocksBallsPropsAndBars) {
     struct Badge {
         const char* object;
         std::array<int, 3> colour;
-    } badges[] = {{"PropBar/prop_4", {0x4c, 0xd9, 0x64}}, {"PropBar/prop_3", {0xcc, 0x44, 0xff}},
+    } badges[] = {{"PropBar/prop_4", {0x4c, 0xd9, 0x64}},
+                  {"PropBar/prop_3", {0xcc, 0x44, 0xff}},
                   {"PropBar/prop_5", {0x2d, 0xa8, 0xff}}};
     for (const auto& b : badges) {
         GameObject* go = Find(b.object);
@@ -271,7 +275,8 @@ TEST_F(ArtBoardTest, LaunchScreenShowsStartPictureAndLoadingBar) {
     Display::RemoveOverlayDrawer(id);
     ASSERT_TRUE(Display::SaveScreenshot((fs::path(BOUNCE_BINARY_DIR) / "launch_screen.png").string()));
     Shot shot;
-    ASSERT_TRUE(LoadPngPixels((fs::path(BOUNCE_BINARY_DIR) / "launch_screen.png").string(), shot.w, shot.h, shot.px));
+    ASSERT_TRUE(
+        LoadPngPixels((fs::path(BOUNCE_BINARY_DIR) / "launch_screen.png").string(), shot.w, shot.h, shot.px));
     // The picture's blocks: a 1 is in the colour table's first colour, the highest in its last.
     EXPECT_TRUE(Near(shot.At({425, 630}), {0x5e, 0xc9, 0xf8}));
     EXPECT_TRUE(Near(shot.At({333, 630}), {0x58, 0x56, 0xd6}));
@@ -323,7 +328,10 @@ TEST_F(ArtBoardTest, EffectTemplatesDrawParticles) {
         Shot s = Render("effect_" + name + ".png");
         int changed = 0;
         for (size_t i = 0; i < s.px.size(); i += 4)
-            if (std::abs(int(s.px[i]) - int(empty.px[i])) + std::abs(int(s.px[i + 1]) - int(empty.px[i + 1])) > 60) ++changed;
+            if (std::abs(int(s.px[i]) - int(empty.px[i])) +
+                    std::abs(int(s.px[i + 1]) - int(empty.px[i + 1])) >
+                60)
+                ++changed;
         EXPECT_GT(changed, 200) << "the effect hardly shows";
         World::DestroyImmediate(go.get());
     }

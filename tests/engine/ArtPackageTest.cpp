@@ -34,9 +34,9 @@ TEST_F(ArtPackageTest, GeneratedFolderPacksAsPartOfTheSourceTree) {
     WriteText(source / "tables/a.csv", "key\n1\n");
     engine::PackageBuilder b;
     ASSERT_TRUE(b.Scan(std::vector<fs::path>{source, generated}));
-    EXPECT_THAT(BundleNames(b), ::testing::UnorderedElementsAre("assets/art/test_atlas.spriteatlas",
-                                                                "assets/art/game_atlas.spriteatlas",
-                                                                "assets/audio/hit.wav", "assets/tables/a.csv"));
+    EXPECT_THAT(BundleNames(b), ::testing::UnorderedElementsAre(
+                                    "assets/art/test_atlas.spriteatlas", "assets/art/game_atlas.spriteatlas",
+                                    "assets/audio/hit.wav", "assets/tables/a.csv"));
 }
 
 TEST_F(ArtPackageTest, SamePathInTwoFoldersIsAnError) {
@@ -77,7 +77,8 @@ TEST_F(ArtPackageTest, NameCheckFailsOnEveryMissingName) {
     WriteText(source / "audio/hit.wav", "RIFF");
     Build();
     fs::path tables = root / "tables";
-    WriteText(tables / "Skin.csv", "key,resPath,sound\n1,pre_red.prefab,bundle_resources/assets/audio/hit.wav\n2,0,\n");
+    WriteText(tables / "Skin.csv",
+              "key,resPath,sound\n1,pre_red.prefab,bundle_resources/assets/audio/hit.wav\n2,0,\n");
     WriteText(tables / "Bad.csv", "key,resPath\n1,pre_green.prefab\n");
     const fs::path tool = fs::path(BOUNCE_BINARY_DIR) / "tools/art/art_check";
     ASSERT_TRUE(fs::exists(tool)) << "build the art_check target first";
@@ -102,8 +103,9 @@ TEST_F(ArtPackageTest, NameCheckFailsOnEveryMissingName) {
         SCOPED_TRACE(c.list);
         WriteText(root / "list.txt", c.list);
         fs::path out = root / "check.out";
-        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + tool.string() + "' '" + (root / "list.txt").string() +
-                          "' '" + tables.string() + "' '" + package.string() + "' > '" + out.string() + "' 2>&1";
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + tool.string() + "' '" +
+                          (root / "list.txt").string() + "' '" + tables.string() + "' '" + package.string() +
+                          "' > '" + out.string() + "' 2>&1";
         int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << ReadBytes(out);

@@ -1,7 +1,6 @@
 // The particle emitter of the effect templates: curves, the emission timeline, clocks, template
 // fields and drawing.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,16 +63,41 @@ TEST_F(ArtParticleTest, EmissionFollowsBurstsRateLoopAndLifetime) {
         int particles;
         bool emitting;
     } cases[] = {
-        {"burst at the start", {{"bursts", {{{"time", 0}, {"count", 5}}}}, {"lifetime", 10}}, {0.01f}, 5, true},
-        {"second burst not yet", {{"bursts", {{{"time", 0}, {"count", 2}}, {{"time", 0.5}, {"count", 3}}}}, {"lifetime", 10}},
-         {0.4f}, 2, true},
-        {"second burst due", {{"bursts", {{{"time", 0}, {"count", 2}}, {{"time", 0.5}, {"count", 3}}}}, {"lifetime", 10}},
-         {0.4f, 0.2f}, 5, true},
-        {"rate over one cycle", {{"rate", 10}, {"duration", 1}, {"lifetime", 10}}, std::vector<float>(10, 0.1f), 10, false},
-        {"looping bursts", {{"loop", true}, {"duration", 0.5}, {"bursts", {{{"count", 3}}}}, {"lifetime", 10}},
-         std::vector<float>(12, 0.1f), 9, true},
-        {"cap on particles", {{"maxParticles", 4}, {"bursts", {{{"count", 10}}}}, {"lifetime", 10}}, {0.01f}, 4, true},
-        {"particles die", {{"duration", 0.1}, {"bursts", {{{"count", 5}}}}, {"lifetime", 0.2}}, {0.05f, 0.1f, 0.2f}, 0, false},
+        {"burst at the start",
+         {{"bursts", {{{"time", 0}, {"count", 5}}}}, {"lifetime", 10}},
+         {0.01f},
+         5,
+         true},
+        {"second burst not yet",
+         {{"bursts", {{{"time", 0}, {"count", 2}}, {{"time", 0.5}, {"count", 3}}}}, {"lifetime", 10}},
+         {0.4f},
+         2,
+         true},
+        {"second burst due",
+         {{"bursts", {{{"time", 0}, {"count", 2}}, {{"time", 0.5}, {"count", 3}}}}, {"lifetime", 10}},
+         {0.4f, 0.2f},
+         5,
+         true},
+        {"rate over one cycle",
+         {{"rate", 10}, {"duration", 1}, {"lifetime", 10}},
+         std::vector<float>(10, 0.1f),
+         10,
+         false},
+        {"looping bursts",
+         {{"loop", true}, {"duration", 0.5}, {"bursts", {{{"count", 3}}}}, {"lifetime", 10}},
+         std::vector<float>(12, 0.1f),
+         9,
+         true},
+        {"cap on particles",
+         {{"maxParticles", 4}, {"bursts", {{{"count", 10}}}}, {"lifetime", 10}},
+         {0.01f},
+         4,
+         true},
+        {"particles die",
+         {{"duration", 0.1}, {"bursts", {{{"count", 5}}}}, {"lifetime", 0.2}},
+         {0.05f, 0.1f, 0.2f},
+         0,
+         false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,10 +151,20 @@ TEST_F(ArtParticleTest, HiddenEffectDropsItsParticlesAndReplaysWhenShown) {
 }
 
 TEST_F(ArtParticleTest, TemplateFieldsAreReadOrTheComponentIsRefused) {
-    ParticleEmitter* e = Make({{"duration", 0.6}, {"rate", 5}, {"lifetime", {0.3, 0.6}}, {"speed", 4},
-                               {"angle", 45}, {"spread", 30}, {"shape", {2, 0.5}}, {"gravity", 9}, {"drag", 1},
-                               {"alignToVelocity", true}, {"sortingOrder", 7}, {"size", {{0, 0.5}, {1, 0}}},
-                               {"color", {1, 0, 0, 1}}, {"tint", {0, 1, 0}}});
+    ParticleEmitter* e = Make({{"duration", 0.6},
+                               {"rate", 5},
+                               {"lifetime", {0.3, 0.6}},
+                               {"speed", 4},
+                               {"angle", 45},
+                               {"spread", 30},
+                               {"shape", {2, 0.5}},
+                               {"gravity", 9},
+                               {"drag", 1},
+                               {"alignToVelocity", true},
+                               {"sortingOrder", 7},
+                               {"size", {{0, 0.5}, {1, 0}}},
+                               {"color", {1, 0, 0, 1}},
+                               {"tint", {0, 1, 0}}});
     ASSERT_TRUE(e);
     EXPECT_FLOAT_EQ(e->duration, 0.6f);
     EXPECT_FLOAT_EQ(e->lifetime.min, 0.3f);
@@ -172,13 +206,19 @@ TEST_F(ArtParticleTest, ParticlesDrawSizedAndColouredByTheirLife) {
     camera->backgroundColor = Color::FromRgba8(20, 20, 20);
 
     std::vector<uint8_t> white(10 * 10 * 4, 255);
-    ParticleEmitter* e = Make({{"bursts", {{{"count", 1}}}}, {"speed", 0}, {"lifetime", 10}, {"size", 1},
-                               {"color", {1, 1, 0, 1}}, {"tint", {1, 0.5, 1, 1}}});
+    ParticleEmitter* e = Make({{"bursts", {{{"count", 1}}}},
+                               {"speed", 0},
+                               {"lifetime", 10},
+                               {"size", 1},
+                               {"color", {1, 1, 0, 1}},
+                               {"tint", {1, 0.5, 1, 1}}});
     ASSERT_TRUE(e);
     e->sprite = Sprite::Create(Texture::FromPixels(10, 10, std::move(white)));
     e->Simulate(0.01f);
     Display::RenderFrame();
-    std::string path = (std::filesystem::temp_directory_path() / ("particles-" + std::to_string(::getpid()) + ".png")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("particles-" + std::to_string(::getpid()) + ".png"))
+            .string();
     ASSERT_TRUE(Display::SaveScreenshot(path));
     int w = 0, h = 0;
     std::vector<uint8_t> px;

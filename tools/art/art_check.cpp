@@ -44,7 +44,8 @@ bool ReadPackage(const fs::path& packageDir, Package& pkg, std::vector<std::stri
         errors.push_back("no packaged bundles in " + root.string());
         return false;
     }
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         ++it) {
         if (!it->is_regular_file()) continue;
         std::string bytes, error;
         if (!ReadFile(it->path(), bytes)) continue;
@@ -61,15 +62,16 @@ bool ReadPackage(const fs::path& packageDir, Package& pkg, std::vector<std::stri
             auto& names = pkg.atlases[atlas];
             if (sprites.is_array())
                 for (const auto& s : sprites)
-                    if (s.is_object() && s.contains("name") && s["name"].is_string()) names.insert(s["name"].get<std::string>());
+                    if (s.is_object() && s.contains("name") && s["name"].is_string())
+                        names.insert(s["name"].get<std::string>());
         }
     }
     return true;
 }
 
 // The cells of one column; false when the table or the column is missing.
-bool ColumnCells(const fs::path& tablesDir, const std::string& tableDotColumn, std::vector<std::string>& cells,
-                 std::string& error) {
+bool ColumnCells(const fs::path& tablesDir, const std::string& tableDotColumn,
+                 std::vector<std::string>& cells, std::string& error) {
     auto dot = tableDotColumn.find('.');
     if (dot == std::string::npos) {
         error = "\"" + tableDotColumn + "\" is not <Table>.<column>";
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
                     needSprite(w[2], Strip(cell, w.size() > 3 ? w[3] : "", w.size() > 4 ? w[4] : ""), from);
                 } else {
                     std::string bundle = engine::ToLower(Strip(cell, w.size() > 2 ? w[2] : "", ""));
-                    if (!pkg.bundles.count(bundle)) errors.push_back(from + ": the package has no bundle " + bundle);
+                    if (!pkg.bundles.count(bundle))
+                        errors.push_back(from + ": the package has no bundle " + bundle);
                 }
                 ++checked;
             }

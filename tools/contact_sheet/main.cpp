@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kColumns = 8;
-constexpr int kCell = 150;       // one sprite's cell: the picture, its name and size below
+constexpr int kCell = 150;  // one sprite's cell: the picture, its name and size below
 constexpr int kCellHeight = 176;
-constexpr int kPicture = 110;    // the largest drawn side of a sprite
+constexpr int kPicture = 110;  // the largest drawn side of a sprite
 constexpr int kHeader = 56;
 constexpr int kMargin = 20;
 
@@ -43,7 +43,8 @@ std::string AtlasName(const fs::path& file) {
     bytes << in.rdbuf();
     if (auto contents = BundleReader::Parse(bytes.str()))
         for (const auto& e : contents->entries)
-            if (e.kind == AssetKind::kSpriteAtlas && e.meta.contains("atlas")) return e.meta["atlas"].get<std::string>();
+            if (e.kind == AssetKind::kSpriteAtlas && e.meta.contains("atlas"))
+                return e.meta["atlas"].get<std::string>();
     return file.stem().string();
 }
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     std::vector<fs::path> atlasFiles;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file() && it->path().extension() == ".spriteatlas") atlasFiles.push_back(it->path());
+        if (it->is_regular_file() && it->path().extension() == ".spriteatlas")
+            atlasFiles.push_back(it->path());
     std::sort(atlasFiles.begin(), atlasFiles.end());
     if (atlasFiles.empty()) {
         std::fprintf(stderr, "contact_sheet: no atlases in %s\n", root.string().c_str());
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
         std::sort(infos.begin(), infos.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         for (const auto& info : infos) {
             auto obj = atlas->GetSprite(info.name);
-            auto sprite = obj && TypeCast<Sprite>(obj.get()) ? std::static_pointer_cast<Sprite>(obj) : nullptr;
+            auto sprite =
+                obj && TypeCast<Sprite>(obj.get()) ? std::static_pointer_cast<Sprite>(obj) : nullptr;
             if (sprite) sheet.sprites.emplace_back(info, sprite);
         }
         sheets.push_back(std::move(sheet));
@@ -112,15 +115,17 @@ int main(int argc, char** argv) {
                 float cx = kMargin + float(i % kColumns) * kCell, cy = y + float(i / kColumns) * kCellHeight;
                 // A checker behind the picture shows its transparent parts.
                 for (int k = 0; k < 4; ++k)
-                    DrawFilledRect({cx + 10 + (k % 2) * 65.f, cy + 4 + (k / 2) * 60.f, 65, 60},
-                                   (k == 0 || k == 3) ? Color::FromRgba8(52, 54, 70) : Color::FromRgba8(40, 42, 56));
+                    DrawFilledRect(
+                        {cx + 10 + (k % 2) * 65.f, cy + 4 + (k / 2) * 60.f, 65, 60},
+                        (k == 0 || k == 3) ? Color::FromRgba8(52, 54, 70) : Color::FromRgba8(40, 42, 56));
                 float w = info.rect.width, h = info.rect.height;
                 float scale = std::min(1.f, float(kPicture) / std::max(w, h));
-                Rect dst{cx + kCell * 0.5f - w * scale * 0.5f, cy + 64 - h * scale * 0.5f, w * scale, h * scale};
+                Rect dst{cx + kCell * 0.5f - w * scale * 0.5f, cy + 64 - h * scale * 0.5f, w * scale,
+                         h * scale};
                 DrawSprite(*sprite, dst);
                 bool sliced = info.borderLeft + info.borderRight + info.borderTop + info.borderBottom > 0;
-                std::string caption = info.name + "\n" + std::to_string(int(w)) + "x" + std::to_string(int(h)) +
-                                      (sliced ? " sliced" : "");
+                std::string caption = info.name + "\n" + std::to_string(int(w)) + "x" +
+                                      std::to_string(int(h)) + (sliced ? " sliced" : "");
                 DrawText(*label, caption, {cx, cy + 128, float(kCell), 44}, Color::FromRgba8(220, 224, 240),
                          TextAlign::Center);
             }
