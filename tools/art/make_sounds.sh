@@ -5,9 +5,9 @@
 set -eu
 SOX="$1"
 OUT="$2"
-mkdir -p "$OUT"
+# Made afresh each time, so a sound taken out of this script leaves no file behind.
+rm -rf "$OUT"
 TMP="$OUT/.parts"
-rm -rf "$TMP"
 mkdir -p "$TMP"
 gen() { out="$1"; shift; "$SOX" -q -n -r 22050 -c 1 -b 16 "$out" "$@"; }
 # note <file> <length> <pitch>: a plucked note that dies away
