@@ -50,7 +50,7 @@ TEST(AppRunTest, HeadlessRunWritesAStartPictureWithText) {
         return n;
     };
     EXPECT_GT(bright(150, 230), 500);  // the Chinese title
-    EXPECT_EQ(bright(20, 120), 0);
+    EXPECT_LT(bright(20, 120), 100);  // a few small sparkles at most
 }
 
 TEST(AppRunTest, BadArgumentsFailWithUsage) {
