@@ -18,6 +18,7 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Prefab.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
@@ -243,6 +244,35 @@ TEST_F(ArtBoardTest, DemoBoardShowsColouredBlocksBallsPropsAndBars) {
     GameObject* star = Find("TopBar/star_1");
     ASSERT_TRUE(star);
     EXPECT_TRUE(Near(shot.At(Screen(star, {0, 0.18f})), {0xff, 0xcc, 0x00}));
+}
+
+// Every sound the audio table names is packaged: effects as short WAV clips, the music as OGG.
+TEST_F(ArtBoardTest, SoundsOfTheAudioTableArePackagedShortClips) {
+    std::ifstream in(fs::path(BOUNCE_SOURCE_DIR) / "assets/tables/AudioSheetData.csv");
+    std::string line;
+    std::getline(in, line);
+    int rows = 0;
+    while (std::getline(in, line)) {
+        auto a = line.find("bundle_resources/");
+        if (a == std::string::npos) continue;
+        std::string name = line.substr(a + 17, line.find(',', a) - a - 17);
+        SCOPED_TRACE(name);
+        auto bundle = Open(name);
+        ASSERT_TRUE(bundle);
+        if (name.ends_with(".ogg")) {
+            // Without an audio device only WAV decodes, so the music is checked by its header.
+            std::ifstream f(kBundles / name, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(f)), {});
+            EXPECT_NE(bytes.find("OggS"), std::string::npos);
+        } else {
+            auto clip = bundle->LoadAsset<AudioClip>(AssetBundle::MainAssetName(name));
+            ASSERT_TRUE(clip);
+            EXPECT_GT(clip->length(), 0.03f);
+            EXPECT_LT(clip->length(), 1.5f);
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // The launch screen: the start picture of the launch scene with the loading bar's sliced sprites
