@@ -1,5 +1,7 @@
 #include "framework/core/V.h"
 
+#include "framework/ui_data/VUIModule.h"
+
 #include "framework/ui_data/VArchiveModule.h"
 #include "framework/ui_data/VAudioModule.h"
 
@@ -16,6 +18,19 @@ VConfig* V::GameConfig() {
 }
 
 std::shared_ptr<VCallBackModule> V::CallBackModule() { return Cached<VCallBackModule>(_callBackModule); }
+
+namespace {
+std::weak_ptr<VUIModule> g_uiModule;
+}
+
+std::shared_ptr<VUIModule> V::UIModule() { return Cached<VUIModule>(g_uiModule); }
+
+VLogicPtr V::UIModuleLogic() { return UIModule(); }
+
+VLogicPtr V::PanelLogic(const engine::TypeInfo* t) {
+    auto module = UIModule();
+    return module ? module->GetPanel(t) : nullptr;
+}
 
 namespace {
 std::weak_ptr<VArchiveModule> g_archiveModule;

@@ -13,6 +13,7 @@ namespace framework {
 
 class VArchiveModule;
 class VAudioModule;
+class VUIModule;
 
 // Static locator of the entry object's services. Module references are cached weakly and
 // fetched again from the entry object whenever the cached one is gone or destroyed, so the
@@ -39,6 +40,17 @@ public:
     }
 
     static std::shared_ptr<VCallBackModule> CallBackModule();
+
+    static std::shared_ptr<VUIModule> UIModule();
+    template <class T>
+    static std::shared_ptr<T> UIModule() {
+        return LogicCast<T>(UIModuleLogic());
+    }
+    // The UI module's registered panel of that type.
+    template <class T>
+    static std::shared_ptr<T> Panel() {
+        return LogicCast<T>(PanelLogic(T::StaticType()));
+    }
 
     static std::shared_ptr<VArchiveModule> ArchiveModule();
     template <class T>
@@ -69,6 +81,8 @@ public:
     }
 
 private:
+    static VLogicPtr UIModuleLogic();
+    static VLogicPtr PanelLogic(const engine::TypeInfo* t);
     static VLogicPtr ArchiveModuleLogic();
     // The cache holds the family's module; a typed form answers it only when it is a T, and
     // replaces it only when it is gone or destroyed.

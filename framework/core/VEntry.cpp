@@ -10,6 +10,7 @@
 #include "framework/core/EPlayerPrefs.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VLogSwitch.h"
+#include "framework/ui_data/VUIModule.h"
 #include "framework/ui_data/VArchiveModule.h"
 #include "framework/ui_data/VAudioModule.h"
 
@@ -22,7 +23,7 @@ std::function<void()> g_downloadCacheCleaner;
 // Modules that outlive the game's own modules at teardown, in the order they are destroyed.
 // The scene, scene-loading, UI, pool and load modules join this list as they are built.
 const std::vector<const engine::TypeInfo*>& FrameworkTeardownOrder() {
-    static const std::vector<const engine::TypeInfo*> order{VCallBackModule::StaticType(),
+    static const std::vector<const engine::TypeInfo*> order{VCallBackModule::StaticType(), VUIModule::StaticType(),
                                                             VAudioModule::StaticType()};
     return order;
 }
@@ -107,6 +108,7 @@ void VEntry::AddAllModules() {
     // The load, pool, UI, scene-loading and scene modules take their places as they are built.
     AddModule(std::make_shared<VArchiveModule>());
     AddModule(std::make_shared<VCallBackModule>());
+    AddModule(std::make_shared<VUIModule>());
     AddModule(std::make_shared<VAudioModule>());
 }
 
