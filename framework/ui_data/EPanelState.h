@@ -8,10 +8,14 @@ enum class EPanelState : int32_t { Closed = 0, Opening = 1, Opened = 2, Closing 
 
 constexpr const char* EPanelStateName(EPanelState s) {
     switch (s) {
-        case EPanelState::Closed: return "Closed";
-        case EPanelState::Opening: return "Opening";
-        case EPanelState::Opened: return "Opened";
-        case EPanelState::Closing: return "Closing";
+        case EPanelState::Closed:
+            return "Closed";
+        case EPanelState::Opening:
+            return "Opening";
+        case EPanelState::Opened:
+            return "Opened";
+        case EPanelState::Closing:
+            return "Closing";
     }
     return "";
 }

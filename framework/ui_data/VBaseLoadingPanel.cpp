@@ -13,9 +13,12 @@
 
 namespace framework {
 
-void VBaseLoadingPanelView::RegisterComponent() { RegisterViewType<VBaseLoadingPanelView>("VBaseLoadingPanelView"); }
+void VBaseLoadingPanelView::RegisterComponent() {
+    RegisterViewType<VBaseLoadingPanelView>("VBaseLoadingPanelView");
+}
 
-VBaseLoadingPanel::VBaseLoadingPanel(std::string prefabName) : VPanel(std::move(prefabName), kLoadingPanelDepth) {}
+VBaseLoadingPanel::VBaseLoadingPanel(std::string prefabName)
+    : VPanel(std::move(prefabName), kLoadingPanelDepth) {}
 
 void VBaseLoadingPanel::DoStart() { _myView = GetView<VBaseLoadingPanelView>(); }
 
@@ -70,8 +73,8 @@ VFirstLoadingPanel::VFirstLoadingPanel() : VBaseLoadingPanel(VDefine::FIRST_LOAD
 void VFirstLoadingPanel::DoStart() {
     VBaseLoadingPanel::DoStart();
     if (!_recordLaunchTime)
-        _currentVersionCompleteLaunchTimes =
-            engine::PlayerPrefs::GetInt(CurrentVersionCompleteLaunchTimeKey(engine::Application::version()), 0);
+        _currentVersionCompleteLaunchTimes = engine::PlayerPrefs::GetInt(
+            CurrentVersionCompleteLaunchTimeKey(engine::Application::version()), 0);
 }
 
 void VFirstLoadingPanel::DoUpdate() {
@@ -94,10 +97,12 @@ void VFirstLoadingPanel::RecordLaunchTime(float testedRate) {
     _recordLaunchTime = true;
     const std::string version = engine::Application::version();
     const long seconds = std::lround(engine::Time::unscaledTime());
-    engine::Log::Warning(version + (_currentVersionCompleteLaunchTimes == 0 ? " 首次启动耗时 " : " 非首次启动耗时 ") +
+    engine::Log::Warning(version +
+                         (_currentVersionCompleteLaunchTimes == 0 ? " 首次启动耗时 " : " 非首次启动耗时 ") +
                          std::to_string(seconds) + " 秒");
     ++_currentVersionCompleteLaunchTimes;
-    engine::PlayerPrefs::SetInt(CurrentVersionCompleteLaunchTimeKey(version), _currentVersionCompleteLaunchTimes);
+    engine::PlayerPrefs::SetInt(CurrentVersionCompleteLaunchTimeKey(version),
+                                _currentVersionCompleteLaunchTimes);
     engine::PlayerPrefs::Save();
 }
 

@@ -13,7 +13,7 @@ namespace framework {
 // The loading panels' view: a slider from 0 to 1 and a percentage text; either may be missing.
 class VBaseLoadingPanelView : public VUIView {
     ENGINE_TYPE(VBaseLoadingPanelView, VUIView)
-public:
+  public:
     engine::Slider* progress_bar() const { return GetField<engine::Slider>("progress_bar"); }
     engine::Text* progress_text() const { return GetField<engine::Text>("progress_text"); }
 
@@ -26,7 +26,7 @@ public:
 // 0.01 per update and never falls.
 class VBaseLoadingPanel : public VPanel {
     ENGINE_TYPE(VBaseLoadingPanel, VPanel)
-public:
+  public:
     static constexpr int32_t kLoadingPanelDepth = 1000;
 
     explicit VBaseLoadingPanel(std::string prefabName);
@@ -39,13 +39,13 @@ public:
     void Open(bool direct, const ObjectArray& args) override;
     void Opened() override;
 
-protected:
+  protected:
     VBaseLoadingPanelView* _myView = nullptr;
     float _targetRate = 0;
     float _currentRate = 0;
     std::shared_ptr<VGameState> _currentGameState;
 
-private:
+  private:
     void ProgressStep();
     void Show();
 };
@@ -53,7 +53,7 @@ private:
 // The loading panel of the launch; it also records how long the first launch of a version took.
 class VFirstLoadingPanel : public VBaseLoadingPanel {
     ENGINE_TYPE(VFirstLoadingPanel, VBaseLoadingPanel)
-public:
+  public:
     VFirstLoadingPanel();
 
     int currentVersionCompleteLaunchTimes() const { return _currentVersionCompleteLaunchTimes; }
@@ -67,7 +67,7 @@ public:
     static bool launchTimeRecorded() { return _recordLaunchTime; }
     static void ForgetLaunchTimeRecord() { _recordLaunchTime = false; }
 
-private:
+  private:
     void RecordLaunchTime(float testedRate);
 
     int _currentVersionCompleteLaunchTimes = 0;
@@ -77,7 +77,7 @@ private:
 // The loading panel of later scene changes.
 class VOtherLoadingPanel : public VBaseLoadingPanel {
     ENGINE_TYPE(VOtherLoadingPanel, VBaseLoadingPanel)
-public:
+  public:
     VOtherLoadingPanel();
 };
 

@@ -42,13 +42,17 @@ float LerpScale(const engine::CanvasScaler* scaler) {
 
 }  // namespace
 
-VPanel::VPanel(std::string prefabName, int32_t fixDepth) : _prefabName(std::move(prefabName)), _fixDepth(fixDepth) {
+VPanel::VPanel(std::string prefabName, int32_t fixDepth)
+    : _prefabName(std::move(prefabName)), _fixDepth(fixDepth) {
     _machine = std::make_shared<VPanelMachine>(this);
     _machine->Initialize();
-    _machineHandle = _machine->onEnterState.Add([this](const engine::TypeInfo* t) { OnMachineEnterState(t); });
+    _machineHandle =
+        _machine->onEnterState.Add([this](const engine::TypeInfo* t) { OnMachineEnterState(t); });
 }
 
-std::string VPanel::baseName() const { return _prefabName.empty() ? std::string(GetType()->name) : _prefabName; }
+std::string VPanel::baseName() const {
+    return _prefabName.empty() ? std::string(GetType()->name) : _prefabName;
+}
 
 VPanelPtr VPanel::self() { return std::static_pointer_cast<VPanel>(shared_from_this()); }
 
@@ -73,7 +77,8 @@ void VPanel::SetUpCanvas() {
     cameraObject->transform().setPosition(kParkedPosition);
     camera->clearFlags = engine::CameraClearFlags::DepthOnly;
     camera->cullingMask = 1u << engine::kUiLayer;
-    if (engine::Camera* t = ui ? ui->templetCamera() : nullptr) camera->orthographicSize = t->orthographicSize;
+    if (engine::Camera* t = ui ? ui->templetCamera() : nullptr)
+        camera->orthographicSize = t->orthographicSize;
     canvas->setWorldCamera(camera);
     _camera = engine::Ref<engine::Camera>(camera);
 
@@ -139,10 +144,8 @@ void VPanel::PreLoad(VPanelCallBack callBack, const ObjectArray& args) {
             const std::string path = VAtlasPool::AtlasShortPath(name);
             if (IsRequested(path)) continue;
             Request(path);
-            atlases->GetAsset(
-                path, [answer, path](const std::string&, const VNoneInstancePool::AssetPtr&, const ObjectArray&) {
-                    answer(path);
-                });
+            atlases->GetAsset(path, [answer, path](const std::string&, const VNoneInstancePool::AssetPtr&,
+                                                   const ObjectArray&) { answer(path); });
         }
     }
     if (!_rootAttached && !_prefabName.empty() && !SceneRoot()) {
@@ -272,7 +275,8 @@ void VPanel::UpdateLevels(int level) {
     if (!camera) return;
     camera->depth = static_cast<float>(VDefine::Panel_Depth_Start + VDefine::Panel_Depth_Interval * level);
     camera->transform().setPosition(
-        {0, kParkedPosition.y, -static_cast<float>(VDefine::Panel_Z_Interval) * static_cast<float>(level + 1)});
+        {0, kParkedPosition.y,
+         -static_cast<float>(VDefine::Panel_Z_Interval) * static_cast<float>(level + 1)});
 }
 
 void VPanel::Open(bool direct, const ObjectArray&) {

@@ -28,7 +28,7 @@ using VPanelStateEvent = VMulticast<const VPanelPtr&, EPanelState>;
 // Opened and Closing following its animator. Only the UI module opens and closes panels.
 class VPanel : public VLogic {
     ENGINE_TYPE(VPanel, VLogic)
-public:
+  public:
     VPanelStateEvent onPanelStateChange;
 
     // Needs the UI module registered: the canvas and camera copy its template.
@@ -81,7 +81,7 @@ public:
     // The base name of the canvas and camera objects: the asset name, else the type name.
     std::string baseName() const;
 
-private:
+  private:
     friend class VUIModule;
     // Finds or makes the canvas and camera; run at registration, once the panel's own type
     // (which names them when the asset name is empty) is known.

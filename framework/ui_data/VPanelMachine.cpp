@@ -16,7 +16,8 @@ void VPanelMachine::Initialize() {
 
 void VPanelMachine::WhileThunkStateIsNull() { Enter<VPanelClosedState>(nullptr); }
 
-VPanelState::VPanelState(const std::shared_ptr<VPanelMachine>& machine) : VState(machine), _vPanelMachine(machine) {}
+VPanelState::VPanelState(const std::shared_ptr<VPanelMachine>& machine)
+    : VState(machine), _vPanelMachine(machine) {}
 
 VPanel* VPanelState::panel() const {
     auto m = vPanelMachine();
@@ -34,8 +35,8 @@ bool VPanelState::DoEnter(const VStatePtr& preState, const VStateArgsPtr& stateA
     }
     engine::Animator* animator = p->animator();
     const std::string name = triggerParams();
-    if (animator && animator->runtimeAnimatorController() && animator->isActiveAndEnabled() && !name.empty() &&
-        animator->HasState(0, name)) {
+    if (animator && animator->runtimeAnimatorController() && animator->isActiveAndEnabled() &&
+        !name.empty() && animator->HasState(0, name)) {
         if (!animator->GetCurrentAnimatorStateInfo(0).IsName(name)) animator->CrossFade(name, 0, 0);
     }
     return true;

@@ -13,7 +13,7 @@ class VPanel;
 // The four-state open and close machine of one panel.
 class VPanelMachine : public VStateMachine {
     ENGINE_TYPE(VPanelMachine, VStateMachine)
-public:
+  public:
     // The panel owns its machine; panel() is null once the panel has let go of it.
     explicit VPanelMachine(VPanel* panel) : _panel(panel) {}
 
@@ -24,14 +24,14 @@ public:
     void Initialize() override;
     void WhileThunkStateIsNull() override;
 
-private:
+  private:
     VPanel* _panel;
 };
 
 // A panel state follows the animator state of the same name ("triggerParams") on layer 0.
 class VPanelState : public VState {
     ENGINE_TYPE(VPanelState, VState)
-public:
+  public:
     explicit VPanelState(const std::shared_ptr<VPanelMachine>& machine);
 
     std::shared_ptr<VPanelMachine> vPanelMachine() const { return _vPanelMachine.lock(); }
@@ -42,13 +42,13 @@ public:
     // Entering the state the machine is already in does nothing.
     bool DoMerge(const VStateArgsPtr&) override { return true; }
 
-protected:
+  protected:
     std::weak_ptr<VPanelMachine> _vPanelMachine;
 };
 
 class VPanelClosedState : public VPanelState {
     ENGINE_TYPE(VPanelClosedState, VPanelState)
-public:
+  public:
     using VPanelState::VPanelState;
     std::string triggerParams() const override;
     bool DoEnter(const VStatePtr& preState, const VStateArgsPtr& stateArgs) override;
@@ -56,7 +56,7 @@ public:
 
 class VPanelOpenedState : public VPanelState {
     ENGINE_TYPE(VPanelOpenedState, VPanelState)
-public:
+  public:
     using VPanelState::VPanelState;
     std::string triggerParams() const override;
     bool DoEnter(const VStatePtr& preState, const VStateArgsPtr& stateArgs) override;
@@ -65,33 +65,33 @@ public:
 // Opening and Closing end when their animator state has played once.
 class VPanelTransitionState : public VPanelState {
     ENGINE_TYPE(VPanelTransitionState, VPanelState)
-public:
+  public:
     using VPanelState::VPanelState;
     const engine::AnimatorStateInfo& currentStateInfo() const { return _currentStateInfo; }
     void DoUpdate() override;
 
-protected:
+  protected:
     virtual void EndTransition() = 0;
     engine::AnimatorStateInfo _currentStateInfo;
 };
 
 class VPanelOpeningState : public VPanelTransitionState {
     ENGINE_TYPE(VPanelOpeningState, VPanelTransitionState)
-public:
+  public:
     using VPanelTransitionState::VPanelTransitionState;
     std::string triggerParams() const override;
 
-protected:
+  protected:
     void EndTransition() override;
 };
 
 class VPanelClosingState : public VPanelTransitionState {
     ENGINE_TYPE(VPanelClosingState, VPanelTransitionState)
-public:
+  public:
     using VPanelTransitionState::VPanelTransitionState;
     std::string triggerParams() const override;
 
-protected:
+  protected:
     void EndTransition() override;
 };
 

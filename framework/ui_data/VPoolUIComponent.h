@@ -10,7 +10,7 @@ namespace framework {
 // pool (the owning panel pre-loads it); otherwise the component has no object.
 class VPoolUIComponent : public VUIComponent {
     ENGINE_TYPE(VPoolUIComponent, VUIComponent)
-public:
+  public:
     // parent may be null (the scene root).
     VPoolUIComponent(std::string prefabName, engine::Transform* parent);
 
@@ -20,7 +20,7 @@ public:
 
     void DoDestroy() override;
 
-private:
+  private:
     std::string _prefabName;
 };
 

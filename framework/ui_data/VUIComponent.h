@@ -9,7 +9,7 @@ namespace framework {
 // A small reusable piece of a screen driven as a logic object over one UI scene object.
 class VUIComponent : public VLogic {
     ENGINE_TYPE(VUIComponent, VLogic)
-public:
+  public:
     // gb may be null.
     explicit VUIComponent(engine::GameObject* gb);
 
@@ -23,7 +23,7 @@ public:
         return engine::TypeCast<T>(_view.get());
     }
 
-protected:
+  protected:
     VUIComponent() = default;
     void Wrap(engine::GameObject* gb);
 

@@ -1,8 +1,7 @@
 #include "framework/ui_data/VUIComponentFactories.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assets/Prefab.h"
 #include "engine/assets/RenderAssets.h"
@@ -81,8 +80,9 @@ Component* MakeRectTransform(GameObject& go, const Json& f, const InstantiateCon
     engine::RectTransform& rt = engine::RequireRectTransform(go);
     engine::Vec2 anchorMin = rt.anchorMin(), anchorMax = rt.anchorMax(), pivot = rt.pivot();
     engine::Vec2 position = rt.anchoredPosition(), size = rt.sizeDelta();
-    if (!ReadVec2(f, "anchorMin", anchorMin) || !ReadVec2(f, "anchorMax", anchorMax) || !ReadVec2(f, "pivot", pivot) ||
-        !ReadVec2(f, "anchoredPosition", position) || !ReadVec2(f, "sizeDelta", size))
+    if (!ReadVec2(f, "anchorMin", anchorMin) || !ReadVec2(f, "anchorMax", anchorMax) ||
+        !ReadVec2(f, "pivot", pivot) || !ReadVec2(f, "anchoredPosition", position) ||
+        !ReadVec2(f, "sizeDelta", size))
         return nullptr;
     rt.setAnchorMin(anchorMin);
     rt.setAnchorMax(anchorMax);
@@ -95,7 +95,8 @@ Component* MakeRectTransform(GameObject& go, const Json& f, const InstantiateCon
 Component* MakeCanvasGroup(GameObject& go, const Json& f, const InstantiateContext&) {
     auto* g = go.AddComponent<engine::CanvasGroup>();
     if (!ReadNumber(f, "alpha", g->alpha) || !ReadBool(f, "interactable", g->interactable) ||
-        !ReadBool(f, "blocksRaycasts", g->blocksRaycasts) || !ReadBool(f, "ignoreParentGroups", g->ignoreParentGroups))
+        !ReadBool(f, "blocksRaycasts", g->blocksRaycasts) ||
+        !ReadBool(f, "ignoreParentGroups", g->ignoreParentGroups))
         return Drop(g);
     return g;
 }
@@ -106,9 +107,10 @@ constexpr const char* kFillMethods[] = {"Horizontal", "Vertical", "Radial90", "R
 Component* MakeImage(GameObject& go, const Json& f, const InstantiateContext& ctx) {
     auto* img = go.AddComponent<engine::Image>();
     if (!ReadGraphic(f, *img) || !ReadEnum(f, "imageType", kImageTypes, img->type) ||
-        !ReadEnum(f, "fillMethod", kFillMethods, img->fillMethod) || !ReadNumber(f, "fillOrigin", img->fillOrigin) ||
-        !ReadNumber(f, "fillAmount", img->fillAmount) || !ReadBool(f, "fillClockwise", img->fillClockwise) ||
-        !ReadBool(f, "fillCenter", img->fillCenter) || !ReadBool(f, "preserveAspect", img->preserveAspect) ||
+        !ReadEnum(f, "fillMethod", kFillMethods, img->fillMethod) ||
+        !ReadNumber(f, "fillOrigin", img->fillOrigin) || !ReadNumber(f, "fillAmount", img->fillAmount) ||
+        !ReadBool(f, "fillClockwise", img->fillClockwise) || !ReadBool(f, "fillCenter", img->fillCenter) ||
+        !ReadBool(f, "preserveAspect", img->preserveAspect) ||
         !ReadNumber(f, "pixelsPerUnitMultiplier", img->pixelsPerUnitMultiplier))
         return Drop(img);
     if (f.contains("sprite")) {
@@ -118,8 +120,8 @@ Component* MakeImage(GameObject& go, const Json& f, const InstantiateContext& ct
     return img;
 }
 
-constexpr const char* kAnchors[] = {"UpperLeft",  "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                    "MiddleRight", "LowerLeft",  "LowerCenter", "LowerRight"};
+constexpr const char* kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 constexpr const char* kWrapModes[] = {"Wrap", "Overflow"};
 
 Component* MakeText(GameObject& go, const Json& f, const InstantiateContext&) {
@@ -140,7 +142,7 @@ Component* MakeText(GameObject& go, const Json& f, const InstantiateContext&) {
 // Links a slider to its fill and handle once the whole tree exists and is active.
 class SliderLinks : public engine::Behaviour {
     ENGINE_TYPE(SliderLinks, engine::Behaviour)
-public:
+  public:
     std::string fillPath, handlePath;
     void Awake() override {
         auto* slider = gameObject()->GetComponent<engine::Slider>();
@@ -151,7 +153,7 @@ public:
         engine::World::Destroy(this);
     }
 
-private:
+  private:
     engine::RectTransform* Find(const std::string& path) const {
         if (path.empty()) return nullptr;
         engine::Transform* t = transform().Find(path);
@@ -166,9 +168,12 @@ bool ReadSelectable(const Json& f, engine::Selectable& s) {
     if (f.contains("transition")) {
         if (!f["transition"].is_string()) return false;
         const std::string v = f["transition"].get<std::string>();
-        if (v == "None") s.transition = engine::Selectable::Transition::None;
-        else if (v == "ColorTint") s.transition = engine::Selectable::Transition::ColorTint;
-        else return false;
+        if (v == "None")
+            s.transition = engine::Selectable::Transition::None;
+        else if (v == "ColorTint")
+            s.transition = engine::Selectable::Transition::ColorTint;
+        else
+            return false;
     }
     return true;
 }
@@ -215,7 +220,8 @@ Component* MakeShadow(GameObject& go, const Json& f, const InstantiateContext&) 
 }
 
 void RegisterIfMissing(const char* type, engine::ComponentFactory::Fn fn) {
-    if (!engine::ComponentFactory::IsRegistered(type)) engine::ComponentFactory::Register(type, std::move(fn));
+    if (!engine::ComponentFactory::IsRegistered(type))
+        engine::ComponentFactory::Register(type, std::move(fn));
 }
 
 }  // namespace

@@ -26,12 +26,18 @@ bool Excluded(const std::vector<VPanelPtr>* excludeList, const VPanelPtr& panel)
 
 const char* EUIAssetName(EUIAsset kind) {
     switch (kind) {
-        case EUIAsset::Panel: return "Panel";
-        case EUIAsset::UIFont: return "UIFont";
-        case EUIAsset::Component: return "Component";
-        case EUIAsset::Atlas: return "Atlas";
-        case EUIAsset::UIEffect: return "UIEffect";
-        case EUIAsset::Texture: return "Texture";
+        case EUIAsset::Panel:
+            return "Panel";
+        case EUIAsset::UIFont:
+            return "UIFont";
+        case EUIAsset::Component:
+            return "Component";
+        case EUIAsset::Atlas:
+            return "Atlas";
+        case EUIAsset::UIEffect:
+            return "UIEffect";
+        case EUIAsset::Texture:
+            return "Texture";
     }
     return "";
 }
@@ -52,7 +58,8 @@ VUIModule::VUIModule() {
         engine::Log::Error("缺少UGUI系统的Canvas组件!");
     } else {
         _templetCanvas = engine::Ref<engine::Canvas>(canvas);
-        _templetCanvasScale = engine::Ref<engine::CanvasScaler>(templet->GetComponent<engine::CanvasScaler>());
+        _templetCanvasScale =
+            engine::Ref<engine::CanvasScaler>(templet->GetComponent<engine::CanvasScaler>());
     }
     engine::Camera* camera = canvas ? canvas->worldCamera() : nullptr;
     if (!camera) {
@@ -103,7 +110,8 @@ bool VUIModule::OpenPanel(Type panelType, bool direct, VPanelCallBack callBack, 
     return OpenPanel(panel, direct, std::move(callBack), args);
 }
 
-bool VUIModule::OpenPanel(const VPanelPtr& panel, bool direct, VPanelCallBack callBack, const ObjectArray& args) {
+bool VUIModule::OpenPanel(const VPanelPtr& panel, bool direct, VPanelCallBack callBack,
+                          const ObjectArray& args) {
     if (!panel) return false;
     // Stored even when the request is refused below: the caller still hears of the open.
     if (callBack) _waitOpenCallBackListDict[panel].push_back(std::move(callBack));
@@ -121,7 +129,8 @@ bool VUIModule::OpenPanel(const VPanelPtr& panel, bool direct, VPanelCallBack ca
     std::weak_ptr<VUIModule> weak = std::static_pointer_cast<VUIModule>(shared_from_this());
     panel->PreLoad(
         [weak](const VPanelPtr& p) {
-            if (auto module = weak.lock(); module && !module->isDestroyed()) module->OnPanelPreLoadComplete(p);
+            if (auto module = weak.lock(); module && !module->isDestroyed())
+                module->OnPanelPreLoadComplete(p);
         },
         args);
     return true;
@@ -226,11 +235,14 @@ bool VUIModule::InList(const std::vector<VPanelPtr>& list, const VPanel* panel) 
     return std::any_of(list.begin(), list.end(), [panel](const VPanelPtr& p) { return p.get() == panel; });
 }
 
-bool VUIModule::IsWaitingToOpen(const VPanel* panel) const { return _waitOpenDirectDict.count(Key(panel)) > 0; }
+bool VUIModule::IsWaitingToOpen(const VPanel* panel) const {
+    return _waitOpenDirectDict.count(Key(panel)) > 0;
+}
 
 bool VUIModule::IsPanelWillOpened(const VPanel* target) const {
     if (!target) return false;
-    return InList(_dynamicDepthPanelList, target) || InList(_fixDepthPanelList, target) || IsWaitingToOpen(target);
+    return InList(_dynamicDepthPanelList, target) || InList(_fixDepthPanelList, target) ||
+           IsWaitingToOpen(target);
 }
 
 VPanelPtr VUIModule::GetTopPanel(const std::vector<VPanelPtr>* excludeList, bool containFixDepth) const {
@@ -242,8 +254,8 @@ VPanelPtr VUIModule::GetTopPanel(const std::vector<VPanelPtr>* excludeList, bool
     return nullptr;
 }
 
-bool VUIModule::IsPanelOnTop(const VPanelPtr& target, bool containFixDepth, const std::vector<VPanelPtr>* excludeList,
-                             bool requestOpened) const {
+bool VUIModule::IsPanelOnTop(const VPanelPtr& target, bool containFixDepth,
+                             const std::vector<VPanelPtr>* excludeList, bool requestOpened) const {
     if (!target) return false;
     VPanelPtr top = GetTopPanel(excludeList, containFixDepth);
     if (!top || top != target) return false;
@@ -284,11 +296,21 @@ std::string VUIModule::UIAssetShortPath(const std::string& assetName, EUIAsset a
     const std::string prefix = std::string(VDefine::BUNDLE_FOLDER) + "/";
     std::string path;
     switch (assetType) {
-        case EUIAsset::Panel: path = prefix + VDefine::UI_PANEL_ROOT + "/" + assetName + ".prefab"; break;
-        case EUIAsset::Component: path = prefix + VDefine::UI_COMPONENT_ROOT + "/" + assetName + ".prefab"; break;
-        case EUIAsset::Atlas: path = prefix + VDefine::UI_ATLAS_ROOT + "/" + assetName + ".prefab"; break;
-        case EUIAsset::UIEffect: path = prefix + VDefine::UI_EFFECT_ROOT + "/" + assetName + ".prefab"; break;
-        case EUIAsset::Texture: path = prefix + VDefine::UI_TEXTURE_ROOT + "/" + assetName; break;
+        case EUIAsset::Panel:
+            path = prefix + VDefine::UI_PANEL_ROOT + "/" + assetName + ".prefab";
+            break;
+        case EUIAsset::Component:
+            path = prefix + VDefine::UI_COMPONENT_ROOT + "/" + assetName + ".prefab";
+            break;
+        case EUIAsset::Atlas:
+            path = prefix + VDefine::UI_ATLAS_ROOT + "/" + assetName + ".prefab";
+            break;
+        case EUIAsset::UIEffect:
+            path = prefix + VDefine::UI_EFFECT_ROOT + "/" + assetName + ".prefab";
+            break;
+        case EUIAsset::Texture:
+            path = prefix + VDefine::UI_TEXTURE_ROOT + "/" + assetName;
+            break;
         default:
             engine::Log::Error(std::string("未支持的类型=") + EUIAssetName(assetType));
             return prefix;

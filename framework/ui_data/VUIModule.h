@@ -23,7 +23,7 @@ const char* EUIAssetName(EUIAsset kind);
 // closed, never inside the request.
 class VUIModule : public VModule {
     ENGINE_TYPE(VUIModule, VModule)
-public:
+  public:
     using PanelStateEvent = VPanelStateEvent;
 
     // Raised with every state change of every registered panel.
@@ -43,7 +43,8 @@ public:
     }
 
     bool OpenPanel(Type panelType, bool direct, VPanelCallBack callBack, const ObjectArray& args = {});
-    bool OpenPanel(const VPanelPtr& panel, bool direct, VPanelCallBack callBack, const ObjectArray& args = {});
+    bool OpenPanel(const VPanelPtr& panel, bool direct, VPanelCallBack callBack,
+                   const ObjectArray& args = {});
     template <class T>
     bool OpenPanel(bool direct, VPanelCallBack callBack = nullptr, const ObjectArray& args = {}) {
         return OpenPanel(T::StaticType(), direct, std::move(callBack), args);
@@ -77,8 +78,8 @@ public:
     bool IsPanelWillOpened() const {
         return IsPanelWillOpened(GetPanel(T::StaticType()).get());
     }
-    bool IsPanelOnTop(const VPanelPtr& target, bool containFixDepth, const std::vector<VPanelPtr>* excludeList,
-                      bool requestOpened) const;
+    bool IsPanelOnTop(const VPanelPtr& target, bool containFixDepth,
+                      const std::vector<VPanelPtr>* excludeList, bool requestOpened) const;
     template <class T>
     bool IsPanelOnTop(bool containFixDepth, const std::vector<VPanelPtr>* excludeList = nullptr,
                       bool requestOpened = false) const {
@@ -111,7 +112,7 @@ public:
     void DoUpdate() override;
     void DoDestroy() override;
 
-private:
+  private:
     void OnPanelPreLoadComplete(const VPanelPtr& panel);
     void Panel_onPanelStateChange(const VPanelPtr& panel, EPanelState state);
     void UpdatePanelLevel();

@@ -1,8 +1,7 @@
 #pragma once
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assets/Prefab.h"
 #include "engine/core/GameObject.h"
@@ -15,7 +14,7 @@ namespace framework {
 // built after its components.
 class VUIView : public engine::Behaviour {
     ENGINE_TYPE(VUIView, engine::Behaviour)
-public:
+  public:
     void SetFieldPath(const std::string& field, std::string path);
     bool HasField(const std::string& field) const { return _fieldPaths.count(field) > 0; }
 
@@ -30,15 +29,15 @@ public:
     // field of that name to a child path.
     template <class V>
     static void RegisterViewType(const std::string& typeName) {
-        engine::ComponentFactory::Register(
-            typeName, [](engine::GameObject& go, const nlohmann::json& fields, const engine::InstantiateContext&) {
-                V* view = go.AddComponent<V>();
-                if (view) view->BindFields(fields);
-                return static_cast<engine::Component*>(view);
-            });
+        engine::ComponentFactory::Register(typeName, [](engine::GameObject& go, const nlohmann::json& fields,
+                                                        const engine::InstantiateContext&) {
+            V* view = go.AddComponent<V>();
+            if (view) view->BindFields(fields);
+            return static_cast<engine::Component*>(view);
+        });
     }
 
-private:
+  private:
     void BindFields(const nlohmann::json& fields);
     engine::Component* FieldComponent(const std::string& field, const engine::TypeInfo* type) const;
 

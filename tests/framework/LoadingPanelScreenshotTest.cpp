@@ -18,7 +18,7 @@ namespace {
 
 // The first loading panel as the package ships it, drawn headless part-way through the launch.
 class LoadingPanelScreenshotTest : public UiFixture {
-protected:
+  protected:
     // The package the build made from assets/ and the generated pictures.
     const fs::path package = fs::path(BOUNCE_BINARY_DIR) / "package";
     std::vector<std::shared_ptr<engine::AssetBundle>> bundles;

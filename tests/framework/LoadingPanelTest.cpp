@@ -28,13 +28,14 @@ std::shared_ptr<engine::Prefab> ShippedTemplate(const std::string& name) {
 }
 
 class LoadingPanelTest : public UiFixture {
-protected:
+  protected:
     std::shared_ptr<VFirstLoadingPanel> panel;
     std::shared_ptr<ProgressState> state;
     fs::path prefsFile;
 
     void SetUp() override {
-        prefsFile = fs::temp_directory_path() / ("bounce_loading_panel_" + std::to_string(::getpid()) + ".json");
+        prefsFile =
+            fs::temp_directory_path() / ("bounce_loading_panel_" + std::to_string(::getpid()) + ".json");
         engine::PlayerPrefs::Open(prefsFile);
         engine::PlayerPrefs::DeleteAll();
         VFirstLoadingPanel::ForgetLaunchTimeRecord();
@@ -81,7 +82,9 @@ TEST_F(LoadingPanelTest, TheShippedTemplateBindsItsBarAndText) {
     ASSERT_NE(View(), nullptr);
     ASSERT_NE(View()->progress_bar(), nullptr);
     ASSERT_NE(View()->progress_text(), nullptr);
-    EXPECT_EQ(View()->progress_bar()->fillRect(), View()->transform().Find("Bar/FillArea/Fill")->gameObject()->GetComponent<engine::RectTransform>());
+    EXPECT_EQ(
+        View()->progress_bar()->fillRect(),
+        View()->transform().Find("Bar/FillArea/Fill")->gameObject()->GetComponent<engine::RectTransform>());
     EXPECT_EQ(panel->fixDepth(), 1000);
 }
 
@@ -93,12 +96,8 @@ TEST_F(LoadingPanelTest, ShownProgressRisesByAHundredthTowardsTheStateAndNeverPa
         std::string text;
     };
     const Case cases[] = {
-        {0.5f, 1, 0.01f, "1%"},
-        {0.5f, 50, 0.5f, "50%"},
-        {0.5f, 80, 0.5f, "50%"},
-        {0.333f, 40, 0.333f, "33%"},
-        {1.f, 99, 0.99f, "99%"},
-        {1.f, 100, 1.f, "100%"},
+        {0.5f, 1, 0.01f, "1%"},      {0.5f, 50, 0.5f, "50%"}, {0.5f, 80, 0.5f, "50%"},
+        {0.333f, 40, 0.333f, "33%"}, {1.f, 99, 0.99f, "99%"}, {1.f, 100, 1.f, "100%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.target) + " after " + std::to_string(c.updates));

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/ui/Selectable.h"
+#include "framework/core/VPools.h"
+#include "framework/ui_data/VPoolUIComponent.h"
 #include "tests/framework/UIModuleTestSupport.h"
 
 using namespace ui_test;
@@ -13,7 +16,7 @@ namespace {
 // A panel whose root may get its own animator controller once attached.
 struct AnimPanel : VPanel {
     ENGINE_TYPE(AnimPanel, VPanel)
-public:
+  public:
     AnimPanel() : VPanel("anim_panel") {}
     std::shared_ptr<engine::AnimatorController> controller;
     int starts = 0;
@@ -25,33 +28,45 @@ public:
 
 struct NamelessPanel : VPanel {
     ENGINE_TYPE(NamelessPanel, VPanel)
-public:
+  public:
 };
 
 struct BasePanel : VPanel {
     ENGINE_TYPE(BasePanel, VPanel)
-public:
+  public:
     BasePanel() : VPanel("shared_panel") {}
 };
 struct ReplacingPanel : BasePanel {
     ENGINE_TYPE(ReplacingPanel, BasePanel)
-public:
+  public:
+};
+
+// A panel whose list items are made ahead by its pre-load.
+struct ListPanel : VPanel {
+    ENGINE_TYPE(ListPanel, VPanel)
+  public:
+    ListPanel() : VPanel("list_panel") {}
+    std::vector<std::string> PreLoadComponents(const ObjectArray&) override {
+        return {VUIModule::UIAssetShortPath("item_comp", EUIAsset::Component)};
+    }
 };
 
 struct TestView : VUIView {
     ENGINE_TYPE(TestView, VUIView)
-public:
+  public:
 };
 struct OtherView : VUIView {
     ENGINE_TYPE(OtherView, VUIView)
-public:
+  public:
 };
 
 // A controller with the given states, each a clip of `length` seconds that only scales.
-std::shared_ptr<engine::AnimatorController> ControllerWith(const std::vector<std::string>& states, float length) {
+std::shared_ptr<engine::AnimatorController> ControllerWith(const std::vector<std::string>& states,
+                                                           float length) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& s : states) {
-        nlohmann::json keys = nlohmann::json::array({nlohmann::json::array({0.f, 1.f}), nlohmann::json::array({length, 1.f})});
+        nlohmann::json keys =
+            nlohmann::json::array({nlohmann::json::array({0.f, 1.f}), nlohmann::json::array({length, 1.f})});
         nlohmann::json curve = {{"property", "scale"}, {"keys", keys}};
         nlohmann::json clip = {{"length", length}, {"curves", nlohmann::json::array({curve})}};
         list.push_back({{"name", s}, {"clip", clip}});
@@ -60,7 +75,7 @@ std::shared_ptr<engine::AnimatorController> ControllerWith(const std::vector<std
 }
 
 class PanelTest : public UiFixture {
-protected:
+  protected:
     std::shared_ptr<AnimPanel> panel;
     std::vector<std::string> calls;
 
@@ -119,7 +134,8 @@ TEST_F(PanelTest, AnimatedOpenAndCloseFollowTheAnimatorStates) {
     EXPECT_EQ(AnimatorState(), "opening");
     EXPECT_FALSE(Interactable());
     EXPECT_TRUE(Blocks()) << "a panel in transition swallows touches";
-    EXPECT_TRUE(panel->canvas()->enabled() && panel->camera()->enabled() && panel->graphicRaycaster()->enabled());
+    EXPECT_TRUE(panel->canvas()->enabled() && panel->camera()->enabled() &&
+                panel->graphicRaycaster()->enabled());
     EXPECT_EQ(panel->animator()->updateMode, engine::Animator::UpdateMode::UnscaledTime);
     EXPECT_EQ(panel->starts, 1);
 
@@ -261,6 +277,84 @@ TEST_F(PanelTest, ARootPlacedInTheSceneIsUsedAndDestroyedWithThePanel) {
     panel->DoDestroy();
     engine::World::Get().FlushDestroyed();
     EXPECT_FALSE(ref) << "destroyed, not given to the pool";
+}
+
+TEST_F(PanelTest, PooledComponentsComeFromThePanelsPreLoadAndAreReused) {
+    const std::string path = VUIModule::UIAssetShortPath("item_comp", EUIAsset::Component);
+    EXPECT_EQ(path, "bundle_resources/assets/vcomponents/item_comp.prefab");
+    VUIView::RegisterViewType<TestView>("TestView");
+    assets[path] = engine::Prefab::FromJson(
+        {{"name", "item_comp"},
+         {"components", nlohmann::json::array({{{"type", "RectTransform"}}, {{"type", "TestView"}}})},
+         {"children",
+          nlohmann::json::array(
+              {{{"name", "Icon"}, {"components", nlohmann::json::array({{{"type", "RectTransform"}}})}}})}});
+    auto early = std::make_shared<VPoolUIComponent>("item_comp", nullptr);
+    EXPECT_EQ(early->gameobject(), nullptr) << "the template is not in the pool yet";
+    early->DoDestroy();
+
+    auto list = Register<ListPanel>();
+    ui->OpenPanel<ListPanel>(true, nullptr);
+    ASSERT_GT(FramesUntil([&] { return list->isOpened(); }), 0);
+    engine::Transform* parent = &list->gameobject()->transform();
+
+    auto item = std::make_shared<VPoolUIComponent>("item_comp", parent);
+    engine::GameObject* go = item->gameobject();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->transform().parent(), parent);
+    EXPECT_EQ(go->layer(), engine::kUiLayer);
+    EXPECT_EQ(go->transform().Find("Icon")->gameObject()->layer(), engine::kUiLayer) << "descendants too";
+    EXPECT_TRUE(go->activeInHierarchy());
+    EXPECT_EQ(item->transform(), item->recttransform());
+    EXPECT_NE(item->GetView<TestView>(), nullptr);
+    EXPECT_EQ(item->GetView<OtherView>(), nullptr);
+
+    // The pre-load made ten ready instances; with all of them in use, a given-back object is
+    // the one the next component gets.
+    std::vector<std::shared_ptr<VPoolUIComponent>> others;
+    for (int i = 1; i < 10; ++i) others.push_back(std::make_shared<VPoolUIComponent>("item_comp", parent));
+    auto pool = VPoolModule::Find<VComponentPool>();
+    EXPECT_EQ(pool->IdleCount(path), 0u);
+    item->recttransform()->setAnchoredPosition({30, 40});
+    go->transform().setLocalScale({2, 2, 1});
+    go->transform().setLocalRotation(45);
+    item->DoDestroy();
+    EXPECT_NE(go->transform().parent(), parent) << "back in the pool";
+    EXPECT_EQ(pool->IdleCount(path), 1u);
+    auto next = std::make_shared<VPoolUIComponent>("item_comp", parent);
+    EXPECT_EQ(next->gameobject(), go) << "the same object again";
+    EXPECT_EQ(next->recttransform()->anchoredPosition(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(go->transform().localScale(), (engine::Vec3{1, 1, 1}));
+    EXPECT_EQ(go->transform().localRotation(), 0.f);
+    EXPECT_EQ(source.loads[path], 1);
+}
+
+TEST_F(PanelTest, APanelInTransitionSwallowsTouchesAndItsButtonsWaitForTheOpen) {
+    assets[VUIModule::UIAssetShortPath("anim_panel", EUIAsset::Panel)] = engine::Prefab::FromJson(
+        {{"name", "anim_panel"},
+         {"components", nlohmann::json::array({{{"type", "RectTransform"}}})},
+         {"children",
+          nlohmann::json::array(
+              {{{"name", "Button"},
+                {"components", nlohmann::json::array({{{"type", "RectTransform"}, {"sizeDelta", {200, 100}}},
+                                                      {{"type", "Image"}},
+                                                      {{"type", "Button"}}})}}})}});
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    const engine::Vec2 centre{270, 480};
+    EXPECT_FALSE(ui->IsTouchOrMouseOnUI(centre));
+    ui->OpenPanel<AnimPanel>(false, nullptr);
+    ASSERT_GT(FramesUntil([&] { return panel->isOpening(); }), 0);
+    auto* button =
+        panel->gameobject()->transform().Find("Button")->gameObject()->GetComponent<engine::Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(ui->IsTouchOrMouseOnUI(centre)) << "the opening panel blocks the touch";
+    EXPECT_FALSE(button->IsInteractable());
+    ASSERT_GT(FramesUntil([&] { return panel->isOpened(); }), 0);
+    EXPECT_TRUE(button->IsInteractable());
+    EXPECT_FALSE(ui->IsTouchOrMouseOnUI({10, 10})) << "nothing there";
+    ui->ClosePanel<AnimPanel>(true, nullptr);
+    Frames(2);
+    EXPECT_FALSE(ui->IsTouchOrMouseOnUI(centre)) << "a closed panel receives nothing";
 }
 
 TEST_F(PanelTest, UpdateLevelsPlacesTheCamera) {

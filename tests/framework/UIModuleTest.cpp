@@ -12,27 +12,27 @@ namespace {
 
 struct PanelA : VPanel {
     ENGINE_TYPE(PanelA, VPanel)
-public:
+  public:
     PanelA() : VPanel("panel_a") {}
 };
 struct PanelB : VPanel {
     ENGINE_TYPE(PanelB, VPanel)
-public:
+  public:
     PanelB() : VPanel("panel_b") {}
 };
 struct PanelC : VPanel {
     ENGINE_TYPE(PanelC, VPanel)
-public:
+  public:
     PanelC() : VPanel("panel_c") {}
 };
 struct TopDialog : VPanel {
     ENGINE_TYPE(TopDialog, VPanel)
-public:
+  public:
     TopDialog() : VPanel("top_dialog", 500) {}
 };
 
 class UIModuleTest : public UiFixture {
-protected:
+  protected:
     std::vector<std::string> events;  // "<type>:<state>" in the order raised
     std::vector<std::string> calls;
 
@@ -103,7 +103,8 @@ TEST_F(UIModuleTest, OpeningAClosingPanelDropsItsCloseCallbacksAndFinishesTheClo
     ASSERT_GT(FramesUntil([&] { return !calls.empty(); }), 0);
     Frames(20);
     EXPECT_EQ(calls, (std::vector<std::string>{"open"}));
-    EXPECT_EQ(events, (std::vector<std::string>{"PanelA:Closing", "PanelA:Closed", "PanelA:Opening", "PanelA:Opened"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"PanelA:Closing", "PanelA:Closed", "PanelA:Opening",
+                                                "PanelA:Opened"}));
     EXPECT_TRUE(a->isOpened());
     EXPECT_TRUE(a->camera()->enabled()) << "no teardown of the finished close";
 }
@@ -287,7 +288,8 @@ TEST_F(UIModuleTest, ShortPathsByKind) {
     };
     const Case cases[] = {
         {EUIAsset::Panel, "Home_Panel", "bundle_resources/assets/vpanels/home_panel.prefab"},
-        {EUIAsset::Component, "Item_Chall_Comp", "bundle_resources/assets/vcomponents/item_chall_comp.prefab"},
+        {EUIAsset::Component, "Item_Chall_Comp",
+         "bundle_resources/assets/vcomponents/item_chall_comp.prefab"},
         {EUIAsset::Atlas, "Game_Atlas", "bundle_resources/assets/vatlases/game_atlas.prefab"},
         {EUIAsset::UIEffect, "Fx_Star", "bundle_resources/assets/veffects/fx_star.prefab"},
         {EUIAsset::Texture, "Bg_Home.png", "bundle_resources/assets/v2dtextures/bg_home.png"},

@@ -31,7 +31,7 @@ using namespace framework;
 // A game state whose progress the test sets.
 class ProgressState : public VGameState {
     ENGINE_TYPE(ProgressState, VGameState)
-public:
+  public:
     using VGameState::VGameState;
     float value = 0;
     float progress() const override { return value; }
@@ -39,22 +39,23 @@ public:
 
 class ProgressMachine : public VGameMachine {
     ENGINE_TYPE(ProgressMachine, VGameMachine)
-public:
+  public:
     void Initialize() override {
-        RegistState(std::make_shared<ProgressState>(std::static_pointer_cast<VStateMachine>(shared_from_this())));
+        RegistState(
+            std::make_shared<ProgressState>(std::static_pointer_cast<VStateMachine>(shared_from_this())));
     }
 };
 
 // Starts without reading any configuration file and registers only what the UI needs.
 class UiEntry : public VEntry {
     ENGINE_TYPE(UiEntry, VEntry)
-public:
+  public:
     void Start() override {
         config().show_log = true;
         Initialize();
     }
 
-protected:
+  protected:
     void AddAllModules() override {
         AddModule(std::make_shared<VCallBackModule>());
         AddModule(std::make_shared<VPoolModule>());
@@ -64,7 +65,8 @@ protected:
 };
 
 // A panel template: a root with a rect transform named like the asset.
-inline std::shared_ptr<engine::Prefab> PanelTemplate(const std::string& name, nlohmann::json extraComponents = {}) {
+inline std::shared_ptr<engine::Prefab> PanelTemplate(const std::string& name,
+                                                     nlohmann::json extraComponents = {}) {
     nlohmann::json comps = nlohmann::json::array({{{"type", "RectTransform"}}});
     for (auto& c : extraComponents) comps.push_back(c);
     return engine::Prefab::FromJson(nlohmann::json{{"name", name}, {"components", comps}});
@@ -76,7 +78,7 @@ inline std::string NameOfPath(const std::string& shortPath) {
 }
 
 class UiFixture : public ::testing::Test {
-protected:
+  protected:
     FakeSourceScope scope;
     FakeBundleSource& source = *scope.source;
     // Answers by short path; any other path gets a plain panel template.
