@@ -232,7 +232,9 @@ Entry& Current(Package& pkg, const fs::path& path) {
     Entry& e = pkg.cache[CacheKey(path)];
     const Signature sig = Stat(path);
     if (e.loaded && e.sig == sig) return e;
-    e = Entry{};
+    // Field by field: assigning a fresh Entry trips a false uninitialised warning in GCC 12.
+    e.status = SaveStatus{};
+    e.doc = json::object();
     e.sig = sig;
     e.loaded = true;
     if (!sig.exists) return e;
