@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/TypeInfo.h"
 #include "framework/core/VCallBackModule.h"
@@ -13,6 +15,14 @@ namespace framework {
 
 class VArchiveModule;
 class VAudioModule;
+class VLoadModule;
+class VPoolModule;
+class VNoneInstancePool;
+class VSheetDataPool;
+class VSceneModule;
+class VSceneLoadModule;
+class VSceneLoader;
+class VScene;
 class VUIModule;
 
 // Static locator of the entry object's services. Module references are cached weakly and
@@ -40,6 +50,41 @@ public:
     }
 
     static std::shared_ptr<VCallBackModule> CallBackModule();
+
+    static std::shared_ptr<VLoadModule> LoadModule();
+
+    static std::shared_ptr<VPoolModule> PoolModule();
+    template <class T>
+    static std::shared_ptr<T> PoolModule() {
+        return LogicCast<T>(PoolModuleLogic());
+    }
+    // The pool module's pool of that type.
+    static std::shared_ptr<VNoneInstancePool> Pool(const engine::TypeInfo* t);
+    template <class T>
+    static std::shared_ptr<T> Pool() {
+        return LogicCast<T>(PoolLogic(T::StaticType()));
+    }
+    // The loaded table of row type T (see VSheetDataPool::SheetData); callers include
+    // framework/ui_data/VSheetDataPool.h.
+    template <class T, class Pool = VSheetDataPool>
+    static std::shared_ptr<T> SheetData(const std::string& xlsxName = "") {
+        return Pool::template SheetData<T>(xlsxName);
+    }
+
+    static std::shared_ptr<VSceneModule> SceneMudule();
+    template <class T>
+    static std::shared_ptr<T> SceneMudule() {
+        return LogicCast<T>(SceneModuleLogic());
+    }
+    static std::shared_ptr<VSceneLoadModule> SceneLoaderModule();
+    template <class T>
+    static std::shared_ptr<T> SceneLoaderModule() {
+        return LogicCast<T>(SceneLoaderModuleLogic());
+    }
+    // Enters the loading state with the loader and the scene, the bar running from the end of
+    // the launch shares to 1; no panel is opened.
+    static void Launch2Scene(const std::shared_ptr<VSceneLoader>& loader, const std::shared_ptr<VScene>& scene,
+                             std::function<void(bool)> callBack);
 
     static std::shared_ptr<VUIModule> UIModule();
     template <class T>
@@ -81,9 +126,14 @@ public:
     }
 
 private:
+    static VLogicPtr PoolModuleLogic();
+    static VLogicPtr PoolLogic(const engine::TypeInfo* t);
+    static VLogicPtr SceneModuleLogic();
+    static VLogicPtr SceneLoaderModuleLogic();
+    static VLogicPtr ArchiveModuleLogic();
     static VLogicPtr UIModuleLogic();
     static VLogicPtr PanelLogic(const engine::TypeInfo* t);
-    static VLogicPtr ArchiveModuleLogic();
+
     // The cache holds the family's module; a typed form answers it only when it is a T, and
     // replaces it only when it is gone or destroyed.
     template <class T, class C>

@@ -109,6 +109,8 @@ struct VLoadingHost {
     std::function<VMultBatchLoaderPtr()> currentLoader;
     // Whether the loader brings in a scene bundle (a scene loader).
     std::function<bool(const VMultBatchLoaderPtr& loader)> IsSceneLoader;
+    // Whether the scene loader finished without a usable scene bundle.
+    std::function<bool(const VMultBatchLoaderPtr& loader)> SceneLoadFailed;
     // Enters the scene object that came with the loading state's arguments.
     std::function<void(const VLogicPtr& scene)> EnterScene;
 

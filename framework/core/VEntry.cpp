@@ -1,18 +1,30 @@
 #include "framework/core/VEntry.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/World.h"
+#include "engine/net/WebRequest.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/EPlayerPrefs.h"
+#include "framework/core/V.h"
+#include "framework/core/VAssetsCacheState.h"
 #include "framework/core/VCallBackModule.h"
+#include "framework/core/VLaunchVideo.h"
+#include "framework/core/VLoadModule.h"
+#include "framework/core/VLoadingState.h"
 #include "framework/core/VLogSwitch.h"
-#include "framework/ui_data/VUIModule.h"
+#include "framework/core/VPoolModule.h"
 #include "framework/ui_data/VArchiveModule.h"
 #include "framework/ui_data/VAudioModule.h"
+#include "framework/ui_data/VBaseLoadingPanel.h"
+#include "framework/ui_data/VSceneLoadModule.h"
+#include "framework/ui_data/VSceneModule.h"
+#include "framework/ui_data/VSheetDataText.h"
+#include "framework/ui_data/VUIModule.h"
 
 namespace framework {
 
@@ -21,11 +33,17 @@ engine::Ref<VEntry> g_instance;
 std::function<void()> g_downloadCacheCleaner;
 
 // Modules that outlive the game's own modules at teardown, in the order they are destroyed.
-// The scene, scene-loading, UI, pool and load modules join this list as they are built.
 const std::vector<const engine::TypeInfo*>& FrameworkTeardownOrder() {
-    static const std::vector<const engine::TypeInfo*> order{VCallBackModule::StaticType(), VUIModule::StaticType(),
-                                                            VAudioModule::StaticType()};
+    static const std::vector<const engine::TypeInfo*> order{
+        VCallBackModule::StaticType(), VSceneModule::StaticType(), VSceneLoadModule::StaticType(),
+        VUIModule::StaticType(),       VAudioModule::StaticType(), VPoolModule::StaticType(),
+        VLoadModule::StaticType()};
     return order;
+}
+
+// The configuration file's address as a web request takes it.
+std::string RequestUrl(const std::string& path) {
+    return path.find("://") != std::string::npos ? path : engine::WebRequest::FileUrl(path);
 }
 
 bool IsFrameworkKept(const engine::TypeInfo* t) {
@@ -105,11 +123,14 @@ void VEntry::AddModule(const std::shared_ptr<VModule>& targetModule) {
 }
 
 void VEntry::AddAllModules() {
-    // The load, pool, UI, scene-loading and scene modules take their places as they are built.
     AddModule(std::make_shared<VArchiveModule>());
+    AddModule(std::make_shared<VLoadModule>());
     AddModule(std::make_shared<VCallBackModule>());
-    AddModule(std::make_shared<VUIModule>());
+    AddModule(std::make_shared<VPoolModule>());
     AddModule(std::make_shared<VAudioModule>());
+    AddModule(std::make_shared<VUIModule>());
+    AddModule(std::make_shared<VSceneLoadModule>());
+    AddModule(std::make_shared<VSceneModule>());
 }
 
 void VEntry::Awake() {
@@ -126,8 +147,16 @@ void VEntry::Awake() {
     }
     g_instance = engine::Ref<VEntry>(this);
     engine::World::DontDestroyOnLoad(gameObject());
-    // No launch-video player can be set yet, so the start never waits for one.
-    _playLaunchVideo = false;
+    if (!_launchVideoPlayer) {
+        if (VLaunchVideo* video = gameObject()->GetComponentInChildren<VLaunchVideo>(true))
+            _launchVideoPlayer = std::static_pointer_cast<VLaunchVideo>(video->shared_from_this());
+    }
+    if (!_playLaunchVideo) {
+        if (_launchVideoPlayer && _launchVideoPlayer->gameObject())
+            engine::World::Destroy(_launchVideoPlayer->gameObject());
+    } else if (!_launchVideoPlayer) {
+        _playLaunchVideo = false;
+    }
 }
 
 void VEntry::Start() {
@@ -152,11 +181,33 @@ void VEntry::StartLocalConfigRead() {
     VConfig& cfg = config();
     std::string error;
     const std::string path = cfg.local_config_file_path();
+    // The package is a folder on this platform, so its file is read at once.
     if (!cfg.AttachConfigFile(path, false, error))
         engine::Log::Error("本地配置文件 " + path + " 加载失败,error " + error);
-    // The content server's copy (read over the web when server assets are allowed) is not read
-    // yet: a run goes on with the packaged file alone, as it does when that read fails.
-    Initialize();
+    if (cfg.canGetServerAssets()) {
+        StartServerConfigRead();
+    } else {
+        Initialize();
+    }
+}
+
+void VEntry::StartServerConfigRead() {
+    VConfig& cfg = config();
+    const std::string path = cfg.server_config_file_path();
+    auto request = engine::WebRequest::Get(RequestUrl(path));
+    if (cfg.assets_update_mode != EUpdateMode::Request) request->setTimeout(2);
+    engine::Ref<VEntry> self(this);
+    request->setCompletion([self, path](engine::WebRequest& done) {
+        VEntry* entry = self.get();
+        if (!entry) return;
+        if (done.error().empty()) {
+            entry->config().AttachConfigs(done.text(), true);
+        } else {
+            engine::Log::Error("服务器配置文件 " + path + " 加载失败,error " + done.error());
+        }
+        entry->Initialize();
+    });
+    request->Send();
 }
 
 void VEntry::Initialize() {
@@ -181,7 +232,96 @@ void VEntry::Initialize() {
     if (_gameMachine) _gameMachine->Initialize();
 
     LogInfo("系统语言 " + std::string(SystemLanguageName(engine::Application::systemLanguage())));
+    if (!VSheetDataText::HasLanguage(cfg.currentLanguage)) {
+        engine::Log::Info("当前语言配置表不包含," + std::string(SystemLanguageName(cfg.currentLanguage)) + "游戏使用" +
+                          "English" + "运行");
+        cfg.currentLanguage = engine::SystemLanguage::English;
+    }
     LogInfo("游戏语言 " + std::string(SystemLanguageName(cfg.currentLanguage)));
+
+    auto ui = GetModule<VUIModule>();
+    if (!ui) {
+        // An entry object without a UI module goes on without the loading panel.
+        OnFirstLoadingPanelOpen();
+        return;
+    }
+    engine::Ref<VEntry> self(this);
+    ui->OpenPanel<VFirstLoadingPanel>(true, [self](const VPanelPtr&) {
+        if (VEntry* entry = self.get()) entry->OnFirstLoadingPanelOpen();
+    });
+}
+
+void VEntry::OnFirstLoadingPanelOpen() {
+    if (!config().canGetServerAssets()) return OnAssetsReady();
+    engine::Ref<VEntry> self(this);
+    auto args = std::make_shared<VGameStateArgs>(
+        [self](bool complete) {
+            if (VEntry* entry = self.get()) entry->OnPackAssetsCached(complete);
+        },
+        0.f, packAssetProgressTotal());
+    if (!_gameMachine || !_gameMachine->Enter<VPackAssetsCacheState>(args)) OnAssetsReady();
+}
+
+void VEntry::OnPackAssetsCached(bool complete) {
+    if (!complete) {
+        const std::string text = "游戏安装包内没有读取到一套完整的资源……";
+        engine::Log::Error(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    if (!config().canGetServerAssets()) return OnAssetsReady();
+    engine::Ref<VEntry> self(this);
+    auto args = std::make_shared<VGameStateArgs>(
+        [self](bool done) {
+            if (VEntry* entry = self.get()) entry->OnCDNAssetsCached(done);
+        },
+        packAssetProgressTotal(), packAssetProgressTotal() + cdnAssetProgressTotal());
+    if (!_gameMachine || !_gameMachine->Enter<VCDNAssetsCacheState>(args)) OnAssetsReady();
+}
+
+void VEntry::OnCDNAssetsCached(bool complete) {
+    if (!complete) {
+        const std::string text = "CDN服务器没有更新到一套完整的资源……";
+        engine::Log::Error(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    OnAssetsReady();
+}
+
+void VEntry::OnAssetsReady() {
+    const std::string versionKey = EPlayerPrefsKey(EPlayerPrefs::Valid_full_manifest_version_code);
+    std::string text;
+    if (engine::PlayerPrefs::HasKey(versionKey)) {
+        const int remote =
+            engine::PlayerPrefs::GetInt(EPlayerPrefsKey(EPlayerPrefs::Valid_full_asset_from_remote), 0);
+        text = "游戏使用的有效资源本本号," + std::to_string(engine::PlayerPrefs::GetInt(versionKey, 0)) +
+               ",是服务器资源吗? " + (remote > 0 ? "True" : "False");
+    } else {
+        text = "当前采用运行时缓存资源策略……";
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    LogInfo(text);
+
+    auto sceneLoader = GetModule<VSceneLoadModule>();
+    if (!sceneLoader || !_gameMachine) {
+        engine::Log::Error("没有场景加载模块,无法运行启动加载器");
+        return;
+    }
+    engine::Ref<VEntry> self(this);
+    const float start = packAssetProgressTotal() + cdnAssetProgressTotal();
+    auto args = std::make_shared<LoadingStateArgs>(
+        sceneLoader->launchLoader(),
+        [self](bool complete) {
+            if (VEntry* entry = self.get()) entry->OnLaunchFinished(complete);
+        },
+        start, start + launchLoaderProgressTotal());
+    _gameMachine->Enter<VLoadingState>(args);
+}
+
+void VEntry::OnLaunchFinished(bool complete) {
+    if (auto archive = V::ArchiveModule()) SetArchiveModule(archive->SavingHook());
+    if (!complete) return;
+    LogInfo("启动流程完成 LaunchComplete");
+    LaunchComplete();
 }
 
 void VEntry::RunPass(Pass pass) {
@@ -204,7 +344,15 @@ void VEntry::RunPass(Pass pass) {
     }
 }
 
-void VEntry::Update() { RunPass(Pass::Update); }
+void VEntry::Update() {
+    if (_playLaunchVideo && !_ostrel_start_up && _launchVideoPlayer &&
+        (_launchVideoPlayer->isDestroyed() || !_launchVideoPlayer->gameObject()) &&
+        _launchVideoPlayer->isVedioComplete()) {
+        _ostrel_start_up = true;
+        StartLocalConfigRead();
+    }
+    RunPass(Pass::Update);
+}
 void VEntry::FixedUpdate() { RunPass(Pass::Fixed); }
 void VEntry::LateUpdate() { RunPass(Pass::Late); }
 

@@ -11,6 +11,8 @@
 
 namespace framework {
 
+class VLaunchVideo;
+
 // The framework's entry object: one per run, kept across scenes, the root of everything the
 // framework drives. It owns the configuration, the module registry and the game machine.
 class VEntry : public engine::Behaviour {
@@ -60,6 +62,9 @@ public:
     static void SetDownloadCacheCleaner(std::function<void()> cleaner);
 
     bool _playLaunchVideo = true;
+    // Set by the template; when none is set, the launch video in the entry object's own tree.
+    // Held so that its completion can still be read once its object is gone.
+    std::shared_ptr<VLaunchVideo> _launchVideoPlayer;
 
 protected:
     void AddModule(const std::shared_ptr<VModule>& targetModule);
@@ -81,6 +86,13 @@ private:
     enum class Pass { Update, Fixed, Late, Gui };
     void RunPass(Pass pass);
     void StartLocalConfigRead();
+    void StartServerConfigRead();
+    // The launch stages, each started from the completion of the one before.
+    void OnFirstLoadingPanelOpen();
+    void OnPackAssetsCached(bool complete);
+    void OnCDNAssetsCached(bool complete);
+    void OnAssetsReady();
+    void OnLaunchFinished(bool complete);
     void SaveArchive(bool upload);
     static void ClearDownloadCache();
 

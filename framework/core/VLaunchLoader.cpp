@@ -4,6 +4,7 @@
 #include "framework/core/VPoolModule.h"
 #include "framework/core/VShaderPool.h"
 #include "framework/core/VTransformPool.h"
+#include "framework/ui_data/VSheetDataPool.h"
 
 namespace framework {
 
@@ -33,6 +34,12 @@ void LoadShader(const std::string& shortPath) {
 void PreInstanceTransforms(uint32_t count) {
     if (auto& hook = VLaunchLoader::pools().preInstanceTransforms) return hook(count);
     if (auto pool = VPoolModule::Find<VTransformPool>()) pool->PreInstances("", count, VNoneInstancePool::LoadCallBack{});
+}
+
+// Data-table pool: the table asset at the short path, without callback.
+void LoadStaticData(const std::string& shortPath) {
+    if (auto& hook = VLaunchLoader::pools().loadStaticData) return hook(shortPath);
+    if (auto pool = VPoolModule::Find<VSheetDataPool>()) pool->GetAsset(shortPath, VNoneInstancePool::AssetCallBack{});
 }
 }  // namespace
 
@@ -67,13 +74,13 @@ void VLaunchLoader::LoadAllShader() {
 
 void VLaunchLoader::LoadAllStaticData() {
     auto pool = ManifestPool();
-    if (!pool || !pools().loadStaticData) return;
+    if (!pool) return;
     auto found = pool->project2ManifestDict().find(EProject::Resources);
     if (found == pool->project2ManifestDict().end() || !found->second) return;
     const std::string prefix = VTools::GetAssetPathPrefix(EProject::Resources);
     for (const std::string& name : found->second->GetAllAssetBundles())
         if (name.find("assets/vxlsxassets") != std::string::npos && EndsWith(name, ".asset"))
-            pools().loadStaticData(prefix + "/" + name);
+            LoadStaticData(prefix + "/" + name);
 }
 
 void VLaunchLoader::LoadOtherAssets() {

@@ -17,8 +17,8 @@ class VLaunchLoader : public VMultBatchLoader {
     ENGINE_TYPE(VLaunchLoader, VMultBatchLoader)
 public:
     // Where the stages send their requests. Empty members fall back to the pool module's pools;
-    // the data-table pool and the engine's shader warm-up have no fallback yet, so until their
-    // layers install them those steps ask for nothing.
+    // the engine's shader warm-up has no fallback, so until its layer installs it that step
+    // does nothing.
     struct Pools {
         std::function<std::shared_ptr<VMainfestPool>()> manifestPool;
         // Shader pool / data-table pool: the asset at the short path, without callback.

@@ -59,6 +59,11 @@ void VLoadingState::DoUpdate() {
             _phase = EStatePhase::Break;
             return;
         }
+        if (host.SceneLoadFailed && host.SceneLoadFailed(loader)) {
+            engine::Log::Error("场景资源加载失败,无法进入 " + std::string(scene->GetType()->name));
+            _phase = EStatePhase::Break;
+            return;
+        }
         _phase = EStatePhase::Complete;
         if (host.EnterScene) host.EnterScene(scene);
         return;

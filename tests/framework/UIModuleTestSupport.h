@@ -18,6 +18,7 @@
 #include "framework/core/V.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VEntry.h"
+#include "framework/ui_data/VBaseLoadingPanel.h"
 #include "framework/core/VGameMachine.h"
 #include "framework/core/VGameState.h"
 #include "framework/core/VPoolModule.h"
@@ -53,6 +54,9 @@ class UiEntry : public VEntry {
     void Start() override {
         config().show_log = true;
         Initialize();
+        // The launch's first loading panel is cancelled before its pre-load ends, so the tests
+        // see only their own panels and no launch state runs.
+        if (auto ui = GetModule<VUIModule>()) ui->ClosePanel<VFirstLoadingPanel>(true);
     }
 
   protected:
@@ -106,6 +110,7 @@ class UiFixture : public ::testing::Test {
         templetCanvas = engine::Ref<engine::GameObject>(canvasObject.get());
         entry = root->AddComponent<UiEntry>();
         Frame();
+        source.loads.clear();  // the cancelled launch panel's request is not the tests' own
         ui = V::UIModule();
         ASSERT_NE(ui, nullptr);
     }

@@ -146,6 +146,8 @@ protected:
         savedPackage_ = Application::packagePath();
         Application::setPackagePath(dir_.string());
         VEntry::SetDownloadCacheCleaner([this] { ++cacheClears_; });
+        // No content server: the start reads the packaged configuration alone.
+        Application::setInternetReachability(engine::NetworkReachability::NotReachable);
         TestEntry::modules = nullptr;
         TestEntry::machineJournal = nullptr;
     }
@@ -156,6 +158,7 @@ protected:
         VEntry::SetDownloadCacheCleaner(nullptr);
         PlayerPrefs::Open(fs::path());
         Application::setPackagePath(savedPackage_);
+        Application::setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         fs::remove_all(dir_);
         SetShowLog(true);
         engine::Log::SetMinLevel(LogLevel::Info);
