@@ -1,0 +1,4 @@
+#pragma once
+
+// What a reward gives.
+enum class EGiftType : int { Coin = 0, Ball = 1, Prop = 2 };
