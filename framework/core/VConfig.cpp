@@ -238,7 +238,7 @@ void VConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
     // A file saved with a byte-order mark would otherwise spoil its first key.
     if (configs.substr(0, 3) == "\xEF\xBB\xBF") configs.remove_prefix(3);
     std::string text(configs);
-    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, "\n");
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
 
     std::vector<std::string_view> lines;
     std::string_view rest(text);

@@ -40,7 +40,12 @@ bool ParseDecimal(std::string_view text, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.append(1, '"').append(text).append(1, '"');
+    return out;
+}
 
 template <class I>
 I WholeCell(const VCell& value, const char* parser, const std::function<void(std::string_view)>& fail) {
