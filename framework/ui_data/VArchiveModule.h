@@ -70,7 +70,7 @@ class VArchiveModule : public VModule {
     void UploadArchive2Cloud(UploadCallBack callBack);
     void DownloadSpecifyArchive(const std::string& platform, const std::string& id,
                                 DownloadCallBack callBack);
-    void ApplyCloudArchive(const std::string& platform, const std::string& id);
+    virtual void ApplyCloudArchive(const std::string& platform, const std::string& id);
 
     // MD5 of platform followed by id, upper-case hex, plus ".zv3".
     static std::string CloudFileName(const std::string& platform, const std::string& id);
