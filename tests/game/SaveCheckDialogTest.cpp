@@ -1,0 +1,109 @@
+// The save-error dialog on its shipped template, with the shipped language texts.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/Application.h"
+#include "framework/core/VTools.h"
+#include "framework/ui_data/TableRowData.h"
+#include "framework/ui_data/VSheetDataRegistry.h"
+#include "framework/ui_data/VSheetDataText.h"
+#include "game/screens/MDataErrorPanel.h"
+#include "tests/framework/UIModuleTestSupport.h"
+
+using namespace ui_test;
+
+namespace {
+
+std::string ReadSource(const std::string& relative) {
+    std::ifstream in(std::string(BOUNCE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SaveCheckDialogTest : public UiFixture {
+  protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        texts_ = std::static_pointer_cast<TextSheetData>(
+            VSheetDataRegistry::MakeFromCsv("TextSheetData", ReadSource("assets/tables/TextSheetData.csv")));
+        ASSERT_TRUE(texts_);
+        VSheetDataText::Connect([this] { return texts_; });
+        auto tree = nlohmann::json::parse(ReadSource("assets/vpanels/dataerror_panel.json"), nullptr, false);
+        ASSERT_FALSE(tree.is_discarded());
+        assets[VUIModule::UIAssetShortPath("dataerror_panel", EUIAsset::Panel)] =
+            engine::Prefab::FromJson(tree["root"]);
+        panel_ = Register<MDataErrorPanel>();
+        MDataErrorPanel::SetSupportMail([this](const std::string& body) { mails_.push_back(body); });
+    }
+    void TearDown() override {
+        MDataErrorPanel::SetSupportMail(nullptr);
+        VTools::SetLanguageTextSource({});
+        engine::Application::ClearQuitRequest();
+        UiFixture::TearDown();
+    }
+    void Open(int code) {
+        ui->OpenPanel<MDataErrorPanel>(true, nullptr, {MDataErrorPanel::ErrorCode(code)});
+        ASSERT_GT(FramesUntil([&] { return panel_->isOpened(); }), 0);
+    }
+    MDataErrorPanelView* View() const { return panel_->GetView<MDataErrorPanelView>(); }
+    std::string Text(int key) const { return VTools::GetLanguageText(key); }
+
+    std::shared_ptr<TextSheetData> texts_;
+    std::shared_ptr<MDataErrorPanel> panel_;
+    std::vector<std::string> mails_;
+};
+
+struct DialogCase {
+    int code;
+    int message;  // language key, 0 for an empty message
+    bool quits;
+};
+
+TEST_F(SaveCheckDialogTest, TheMessageAndTheRightButtonFollowTheCode) {
+    const std::vector<DialogCase> cases = {
+        {1, 300004, false}, {6, 300004, false}, {12, 300005, false}, {19, 300005, false},
+        {25, 300006, true}, {31, 0, false},     {33, 0, false},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        Open(c.code);
+        ASSERT_NE(View(), nullptr);
+        EXPECT_EQ(View()->title_text()->text, Text(300001));
+        EXPECT_EQ(View()->left_text()->text, Text(101004));
+        EXPECT_EQ(View()->content_text()->text, c.message ? Text(c.message) : "");
+        EXPECT_EQ(View()->right_text()->text, Text(c.quits ? 300003 : 300002));
+        EXPECT_EQ(View()->right_button()->onClick.listenerCount(), 1) << "one action after every open";
+
+        View()->right_button()->onClick.Invoke();
+        if (c.quits) {
+            EXPECT_TRUE(engine::Application::quitRequested());
+            engine::Application::ClearQuitRequest();
+            ui->ClosePanel<MDataErrorPanel>(true);
+        } else {
+            EXPECT_FALSE(engine::Application::quitRequested());
+        }
+        EXPECT_GT(FramesUntil([&] { return panel_->isClosed(); }), 0);
+    }
+    EXPECT_FALSE(Text(300004).empty()) << "the texts are in the shipped table";
+}
+
+TEST_F(SaveCheckDialogTest, ContactUsMailsTheCode) {
+    Open(12);
+    View()->left_button()->onClick.Invoke();
+    ASSERT_EQ(mails_.size(), 1u);
+    EXPECT_EQ(mails_[0], "(Please Don't Delete)DataError Commit. ErrorCode: 12 .\n\nThanks for your help!");
+}
+
+TEST_F(SaveCheckDialogTest, OpeningWithoutACodeStillGivesAClosableDialog) {
+    engine::LogCapture log;
+    ui->OpenPanel<MDataErrorPanel>(true, nullptr, {});
+    ASSERT_GT(FramesUntil([&] { return panel_->isOpened(); }), 0);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "ErrorCode"));
+    EXPECT_EQ(View()->right_text()->text, Text(300002));
+}
+
+}  // namespace
