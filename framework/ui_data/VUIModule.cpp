@@ -9,6 +9,7 @@
 #include "framework/core/VEntry.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VBaseLoadingPanel.h"
+#include "framework/ui_data/VUIBehaviourFactories.h"
 #include "framework/ui_data/VUIComponentFactories.h"
 
 namespace framework {
@@ -72,6 +73,7 @@ VUIModule::VUIModule() {
 
     // Panel templates are built from these once they arrive in the panel pool.
     RegisterUITemplateComponents();
+    RegisterUIBehaviourComponents();
     VBaseLoadingPanelView::RegisterComponent();
 }
 
