@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include "game/screens/MPlaceholderPanel.h"
+#include "game/store/EGiftType.h"
+
+// Arguments of the reward pop-up.
+struct GiftTipsArgs {
+    EGiftType giftType = EGiftType::Coin;
+    int number = 0;
+    std::string title_text;
+    std::string content_text;
+};
+
+// Least form of the reward pop-up: shows the title, the content and, for coins, "+amount". It
+// only shows; the caller grants the reward.
+class MGiftTipsPanel : public MPlaceholderPanel {
+    ENGINE_TYPE(MGiftTipsPanel, MPlaceholderPanel)
+public:
+    MGiftTipsPanel() : MPlaceholderPanel("giftTips_panel", MPanelType::Full) {}
+    void Open(bool direct, const framework::ObjectArray& args) override;
+    // The record it was last opened with.
+    const GiftTipsArgs& args() const { return _args; }
+
+private:
+    GiftTipsArgs _args;
+};
+
+// Least form of the seven-day login gift panel.
+class MDailyGiftPanel : public MPlaceholderPanel {
+    ENGINE_TYPE(MDailyGiftPanel, MPlaceholderPanel)
+public:
+    MDailyGiftPanel() : MPlaceholderPanel("dailyGift_panel", MPanelType::Middle) {}
+};
+
+// Least form of the subscriber tip panel; the caller grants the daily gift in its open callback.
+class MVipTipPanel : public MPlaceholderPanel {
+    ENGINE_TYPE(MVipTipPanel, MPlaceholderPanel)
+public:
+    MVipTipPanel() : MPlaceholderPanel("viptip_panel", MPanelType::Middle) {}
+};
+
+// Least form of the shop.
+class MShopPanel : public MPlaceholderPanel {
+    ENGINE_TYPE(MShopPanel, MPlaceholderPanel)
+public:
+    MShopPanel() : MPlaceholderPanel("shop_panel", MPanelType::Full) {}
+};
