@@ -7,6 +7,7 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Prefab.h"
 #include "engine/runtime/Log.h"
+#include "framework/ui_data/VSceneComponents.h"
 
 using namespace engine;
 
@@ -18,8 +19,11 @@ std::vector<std::shared_ptr<AssetBundle>>& Held() {
 }
 }  // namespace
 
+void RegisterLaunchComponents() { framework::RegisterFirstSceneComponents(); }
+
 bool LoadFirstScene(const std::string& packageDir, const std::string& sceneBundle) {
-    const std::string root = packageDir + "/bundle_resources/";
+    // The packaged asset root, as the run configuration names it.
+    const std::string root = packageDir + "/android/bundle_resources/";
     std::string error;
     auto manifestBundle = AssetBundle::LoadFromFile(root + kManifestBundleName, &error);
     if (!manifestBundle) {

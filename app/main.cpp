@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     if (!Display::Open(display)) return 1;
     Audio::Open();  // without a sound device the game runs silent
 
+    RegisterLaunchComponents();
     if (!LoadFirstScene(Application::packagePath(), kFirstSceneBundle)) {
         Display::Close();
         return 1;

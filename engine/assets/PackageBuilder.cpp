@@ -294,6 +294,11 @@ bool PackageBuilder::Scan(const std::vector<fs::path>& sourceDirs) {
             }
         } else {
             s.bundle = rel;
+            // Data tables ship where the launch loader looks for them.
+            const std::string tables = ToLower(top) + "/tables/";
+            if (ext == ".csv" && rel.starts_with(tables) && rel.find('/', tables.size()) == std::string::npos)
+                s.bundle = ToLower(top) + "/vxlsxassets/" + rel.substr(tables.size(), rel.size() - tables.size() - ext.size()) +
+                           ".asset";
             s.writer = BundleWriter(s.bundle);
             std::string kind = KindOfExtension(ext);
             nlohmann::json meta = nlohmann::json::object();

@@ -22,6 +22,7 @@ bool PackAtlas(const std::vector<std::pair<std::string, RgbaImage>>& sprites, in
 //   x.json with "kind": "scene" (and "roots")           -> ".../x.scene", main asset a scene
 //   a folder named *_Atlas with PNG files               -> ".../<folder>.spriteatlas", main asset
 //        the atlas (sprites named by file stem; an optional sprites.json gives pivots and borders)
+//   tables/x.csv (directly under the source folder) -> ".../vxlsxassets/x.asset", a text asset
 //   .png -> texture; .csv .txt .ini -> text; .wav .ogg -> audio clip; .ttf .ttc .otf -> font; others raw
 // Hidden files, .md notes and folders named *_src (sources of build steps) are left out.
 // Several source folders pack as if their contents lay in the first one (build steps add their

@@ -18,12 +18,12 @@
 #include "framework/core/VLoadingState.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/core/VPoolModule.h"
+#include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VArchiveModule.h"
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VBaseLoadingPanel.h"
 #include "framework/ui_data/VSceneLoadModule.h"
 #include "framework/ui_data/VSceneModule.h"
-#include "framework/ui_data/VSheetDataText.h"
 #include "framework/ui_data/VUIModule.h"
 
 namespace framework {
@@ -39,6 +39,15 @@ const std::vector<const engine::TypeInfo*>& FrameworkTeardownOrder() {
         VUIModule::StaticType(),       VAudioModule::StaticType(), VPoolModule::StaticType(),
         VLoadModule::StaticType()};
     return order;
+}
+
+// Whether the text rows have a column of exactly that name (lookups map simplified Chinese to
+// "chinese"; this check does not, so only Chinese and English pass).
+bool TextTableHasColumn(const std::string& name) {
+    bool found = false;
+    TextRowData row;
+    VisitFields([&](const char* field, auto&) { found = found || name == field; }, row);
+    return found;
 }
 
 // The configuration file's address as a web request takes it.
@@ -232,7 +241,7 @@ void VEntry::Initialize() {
     if (_gameMachine) _gameMachine->Initialize();
 
     LogInfo("系统语言 " + std::string(SystemLanguageName(engine::Application::systemLanguage())));
-    if (!VSheetDataText::HasLanguage(cfg.currentLanguage)) {
+    if (!TextTableHasColumn(cfg.systemLanguage2StringDict[cfg.currentLanguage])) {
         engine::Log::Info("当前语言配置表不包含," + std::string(SystemLanguageName(cfg.currentLanguage)) + "游戏使用" +
                           "English" + "运行");
         cfg.currentLanguage = engine::SystemLanguage::English;

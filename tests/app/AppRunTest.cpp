@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/render/Texture.h"
@@ -15,6 +17,7 @@ namespace {
 struct GameRun {
     int exitCode;
     fs::path shot;
+    fs::path out;  // stdout and stderr together
 };
 
 GameRun RunGame(const std::string& name, const std::string& extra) {
@@ -26,7 +29,7 @@ GameRun RunGame(const std::string& name, const std::string& extra) {
                       (dir / "data").string() + " --screenshot " + shot.string() + " " + extra + " > " +
                       (dir / "out.txt").string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shot};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shot, dir / "out.txt"};
 }
 
 }  // namespace
@@ -69,4 +72,31 @@ TEST(AppRunTest, InputScriptRunsToItsQuit) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(fs::exists(r.shot));
     fs::remove(script);
+}
+
+// The real launch: launch manager, entry object, config.ini, modules, launch loader with every
+// table, LaunchComplete; the first loading panel's bar ends full.
+TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
+    GameRun r = RunGame("launch", "--frames 300");
+    ASSERT_EQ(r.exitCode, 0);
+    std::ifstream in(r.out);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    for (const char* line : {"读取本地游戏配置 key: UPDATE_MODE value: off", "游戏语言 ", "当前采用运行时缓存资源策略……",
+                             "启动流程完成 LaunchComplete", " 首次启动耗时 "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(r.shot.string(), w, h, px));
+    // The bar's right end (the last tenth of its track) is filled green.
+    int green = 0;
+    for (int y = 370; y < 400; ++y)
+        for (int x = 420; x < 470; ++x) {
+            const uint8_t* p = &px[(y * w + x) * 4];
+            green += (p[1] > 150 && p[0] < 150 && p[2] < 150) ? 1 : 0;
+        }
+    EXPECT_GT(green, 200);
 }

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kPackage = fs::path(BOUNCE_BINARY_DIR) / "package";
-const fs::path kBundles = kPackage / "bundle_resources";
+const fs::path kBundles = kPackage / "android" / "bundle_resources";
 
 struct Shot {
     int w = 0, h = 0;

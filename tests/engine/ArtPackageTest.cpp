@@ -36,7 +36,7 @@ TEST_F(ArtPackageTest, GeneratedFolderPacksAsPartOfTheSourceTree) {
     ASSERT_TRUE(b.Scan(std::vector<fs::path>{source, generated}));
     EXPECT_THAT(BundleNames(b), ::testing::UnorderedElementsAre(
                                     "assets/art/test_atlas.spriteatlas", "assets/art/game_atlas.spriteatlas",
-                                    "assets/audio/hit.wav", "assets/tables/a.csv"));
+                                    "assets/audio/hit.wav", "assets/vxlsxassets/a.asset"));
 }
 
 TEST_F(ArtPackageTest, SamePathInTwoFoldersIsAnError) {
@@ -66,7 +66,7 @@ TEST_F(ArtPackageTest, BuildStepSourcesNotesAndHiddenFilesStayOut) {
     WriteText(source / "tables/a.csv", "key\n1\n");
     engine::PackageBuilder b;
     ASSERT_TRUE(b.Scan(source)) << (b.errors().empty() ? "" : b.errors()[0]);
-    EXPECT_THAT(BundleNames(b), ::testing::ElementsAre("assets/tables/a.csv"));
+    EXPECT_THAT(BundleNames(b), ::testing::ElementsAre("assets/vxlsxassets/a.asset"));
 }
 
 // The name check run on a real package: the list's lines against the packed atlases, table

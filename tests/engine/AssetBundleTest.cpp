@@ -181,7 +181,7 @@ TEST_F(AssetBundleTest, SceneLoadReplacesSceneObjectsAndKeepsPersistentOnes) {
 }
 
 TEST_F(AssetBundleTest, KindsOfStoredAssets) {
-    auto table = Open("assets/tables/items.csv");
+    auto table = Open("assets/vxlsxassets/items.asset");
     ASSERT_TRUE(table);
     auto text = table->LoadAsset<TextAsset>("items");
     ASSERT_TRUE(text);
@@ -213,7 +213,7 @@ TEST_F(AssetBundleTest, KindsOfStoredAssets) {
     AssetLoaders::Register(AssetKind::kText, [](const BundleEntry& e, AssetBundle&) {
         return std::make_shared<TextAsset>("parsed:" + e.bytes);
     });
-    auto again = Open("assets/tables/items.csv");
+    auto again = Open("assets/vxlsxassets/items.asset");
     auto parsedText = again->LoadAsset<TextAsset>("items");
     AssetLoaders::Unregister(AssetKind::kText);
     EXPECT_EQ(parsedText->text(), "parsed:id,name\n1,ball\n");

@@ -248,7 +248,7 @@ TEST_F(AssetTemplateTest, RendererComponentsComeFromTemplateFields) {
 
 // The package the build made from assets/ loads completely: every bundle matches the manifest.
 TEST(AssetBuiltPackage, EveryBundleMatchesTheManifestAndTheSamplePanelShows) {
-    const fs::path dir = fs::path(BOUNCE_BINARY_DIR) / "package" / "bundle_resources";
+    const fs::path dir = fs::path(BOUNCE_BINARY_DIR) / "package" / "android" / "bundle_resources";
     auto manifestBundle = AssetBundle::LoadFromFile((dir / kManifestBundleName).string());
     ASSERT_TRUE(manifestBundle);
     auto manifest = manifestBundle->LoadAsset<BundleManifest>(kManifestAssetName);

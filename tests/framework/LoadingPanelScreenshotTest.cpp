@@ -20,7 +20,7 @@ namespace {
 class LoadingPanelScreenshotTest : public UiFixture {
   protected:
     // The package the build made from assets/ and the generated pictures.
-    const fs::path package = fs::path(BOUNCE_BINARY_DIR) / "package";
+    const fs::path package = fs::path(BOUNCE_BINARY_DIR) / "package" / "android";
     std::vector<std::shared_ptr<engine::AssetBundle>> bundles;
 
     std::shared_ptr<engine::AssetBundle> LoadBundle(const std::string& name) {
