@@ -2,6 +2,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetTypes.h"
+#include "engine/assets/TemplateFields.h"
 #include "engine/assets/Png.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -12,36 +13,10 @@
 namespace engine {
 namespace {
 
-// A component whose fields are unusable is removed again, so no half-set component stays.
-Component* Drop(Component* c) {
-    World::DestroyImmediate(c);
-    return nullptr;
-}
-
-bool ReadColor(const nlohmann::json& f, const char* key, Color& out) {
-    if (!f.contains(key)) return true;
-    const auto& a = f[key];
-    if (!a.is_array() || a.size() < 3 || a.size() > 4) return false;
-    for (const auto& v : a)
-        if (!v.is_number()) return false;
-    out = {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a.size() == 4 ? a[3].get<float>() : 1.f};
-    return true;
-}
-
-template <class T>
-bool ReadNumber(const nlohmann::json& f, const char* key, T& out) {
-    if (!f.contains(key)) return true;
-    if (!f[key].is_number()) return false;
-    out = f[key].get<T>();
-    return true;
-}
-
-bool ReadBool(const nlohmann::json& f, const char* key, bool& out) {
-    if (!f.contains(key)) return true;
-    if (!f[key].is_boolean()) return false;
-    out = f[key].get<bool>();
-    return true;
-}
+using fields::Drop;
+using fields::ReadBool;
+using fields::ReadColor;
+using fields::ReadNumber;
 
 Component* MakeSpriteRenderer(GameObject& go, const nlohmann::json& f, const InstantiateContext& ctx) {
     auto* r = go.AddComponent<SpriteRenderer>();

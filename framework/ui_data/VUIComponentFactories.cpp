@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/assets/Prefab.h"
+#include "engine/assets/TemplateFields.h"
 #include "engine/assets/RenderAssets.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
@@ -20,57 +21,12 @@ using engine::GameObject;
 using engine::InstantiateContext;
 using Json = nlohmann::json;
 
-Component* Drop(Component* c) {
-    engine::World::DestroyImmediate(c);
-    return nullptr;
-}
-
-bool ReadVec2(const Json& f, const char* key, engine::Vec2& out) {
-    if (!f.contains(key)) return true;
-    const Json& a = f[key];
-    if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number()) return false;
-    out = {a[0].get<float>(), a[1].get<float>()};
-    return true;
-}
-
-bool ReadColor(const Json& f, const char* key, engine::Color& out) {
-    if (!f.contains(key)) return true;
-    const Json& a = f[key];
-    if (!a.is_array() || a.size() < 3 || a.size() > 4) return false;
-    for (const auto& v : a)
-        if (!v.is_number()) return false;
-    out = {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a.size() == 4 ? a[3].get<float>() : 1.f};
-    return true;
-}
-
-template <class T>
-bool ReadNumber(const Json& f, const char* key, T& out) {
-    if (!f.contains(key)) return true;
-    if (!f[key].is_number()) return false;
-    out = f[key].get<T>();
-    return true;
-}
-
-bool ReadBool(const Json& f, const char* key, bool& out) {
-    if (!f.contains(key)) return true;
-    if (!f[key].is_boolean()) return false;
-    out = f[key].get<bool>();
-    return true;
-}
-
-// An enum field by name; `names` lists the members in value order.
-template <class E, size_t N>
-bool ReadEnum(const Json& f, const char* key, const char* const (&names)[N], E& out) {
-    if (!f.contains(key)) return true;
-    if (!f[key].is_string()) return false;
-    const std::string v = f[key].get<std::string>();
-    for (size_t i = 0; i < N; ++i)
-        if (v == names[i]) {
-            out = static_cast<E>(i);
-            return true;
-        }
-    return false;
-}
+using engine::fields::Drop;
+using engine::fields::ReadBool;
+using engine::fields::ReadColor;
+using engine::fields::ReadEnum;
+using engine::fields::ReadNumber;
+using engine::fields::ReadVec2;
 
 bool ReadGraphic(const Json& f, engine::Graphic& g) {
     return ReadColor(f, "color", g.color) && ReadBool(f, "raycastTarget", g.raycastTarget);
