@@ -3,7 +3,7 @@
 
 // Analytics hooks. Least form: the parameters are kept in memory, nothing is sent.
 class MFBEvent {
-public:
+  public:
     static void LogLoginEvent(const std::string& level, int coin);
     static void InterClickCallBack(const std::string& adType, const std::string& eventName);
     static void InterCloseCallBack(const std::string& adType, const std::string& eventName);

@@ -3,21 +3,21 @@
 // Least form of the interstitial placement rules: each reads its online-parameter group once
 // and, with the groups reading empty on this platform, keeps its defaults.
 class MPandrelADRule {
-public:
+  public:
     void InitOnlineParams() { _paramsRead = true; }
     bool paramsRead() const { return _paramsRead; }
 
-private:
+  private:
     bool _paramsRead = false;
 };
 
-#define BRIDGES_PLACEMENT_RULE(Name)        \
-    class Name : public MPandrelADRule {    \
-    public:                                 \
-        static Name& Instance() {           \
-            static Name rule;               \
-            return rule;                    \
-        }                                   \
+#define BRIDGES_PLACEMENT_RULE(Name)     \
+    class Name : public MPandrelADRule { \
+      public:                            \
+        static Name& Instance() {        \
+            static Name rule;            \
+            return rule;                 \
+        }                                \
     };
 
 BRIDGES_PLACEMENT_RULE(MPandrelADModule)

@@ -6,7 +6,7 @@
 // default.
 class MPandrelModule : public framework::VModule {
     ENGINE_TYPE(MPandrelModule, framework::VModule)
-public:
+  public:
     MPandrelModule() = default;
     // True when the online "upgrade_tips" version is above 0 and above the one last seen (kept
     // under the preference key "check2updateurl"); the first sighting only stores it.
@@ -18,6 +18,6 @@ public:
 // Least form of the social login and archive binding module.
 class MFBModule : public framework::VModule {
     ENGINE_TYPE(MFBModule, framework::VModule)
-public:
+  public:
     MFBModule() = default;
 };

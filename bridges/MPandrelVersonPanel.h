@@ -4,6 +4,6 @@
 // Least form of the update prompt.
 class MPandrelVersonPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MPandrelVersonPanel, MPlaceholderPanel)
-public:
+  public:
     MPandrelVersonPanel() : MPlaceholderPanel("verson_panel", MPanelType::Full) {}
 };

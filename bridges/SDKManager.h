@@ -8,7 +8,7 @@
 // asked for every frame and shown at most while it has been closed no more than twice.
 class SDKManager : public framework::TolvicSingleton<SDKManager> {
     ENGINE_TYPE(SDKManager, framework::TolvicSingleton<SDKManager>)
-public:
+  public:
     void Init();
     void ShowBanner(int gravity, const std::string& eventType);
     void ShowInterstitial(const std::string& type);
@@ -17,7 +17,7 @@ public:
     int bannerRequests() const { return _bannerRequests; }
     int interstitialRequests() const { return _interstitialRequests; }
 
-private:
+  private:
     int _bannerRequests = 0;
     int _interstitialRequests = 0;
 };

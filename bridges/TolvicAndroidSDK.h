@@ -6,7 +6,7 @@
 // Receiver of the maker SDK's messages. Its Android class handles are never set, so no message
 // arrives; the events exist so the game can bind its handlers.
 class TolvicAndroidSDK {
-public:
+  public:
     using AdEvent = framework::VMulticast<const std::string&, const std::string&>;
     static inline framework::VMulticast<const std::string&, int> OnGetTaskRewardsCallBack;
     static inline AdEvent OnClickInterstitialADCallBack;

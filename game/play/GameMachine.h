@@ -5,13 +5,13 @@
 // A game state with nothing added; registered by the game machine, never entered.
 class GamingState : public framework::VGameState {
     ENGINE_TYPE(GamingState, framework::VGameState)
-public:
+  public:
     using framework::VGameState::VGameState;
 };
 
 // The game's root state machine: the framework's states plus the play state.
 class GameMachine : public framework::VGameMachine {
     ENGINE_TYPE(GameMachine, framework::VGameMachine)
-public:
+  public:
     void Initialize() override;
 };

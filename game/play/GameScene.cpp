@@ -2,21 +2,19 @@
 
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
-#include "framework/core/VAtlasPool.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VSheetDataPool.h"
 
 void GameSceneLoader::LoadOther() {
-    if (auto atlases = framework::V::Pool<framework::VAtlasPool>()) {
-        for (const char* name : {"Ball_Atlas", "Game_Atlas", "BgBox_Atlas", "OhterUI_Atlas"})
-            atlases->PreLoadUGUIAtlas(name);
-    }
+    // The package has no atlas templates for the atlas pool yet, so the screens' atlases are
+    // not asked for here; panels reach their sprites through their templates' references.
     framework::VSceneLoader::LoadOther();
 }
 
 GameScene::GameScene(framework::VSceneLoaderPtr loader, int sceneKey)
     : framework::VScene(std::move(loader)), _sceneKey(sceneKey) {
-    if (auto sheet = framework::V::SheetData<framework::SceneSheetData>()) _sceneRow = sheet->GetRowData(sceneKey);
+    if (auto sheet = framework::V::SheetData<framework::SceneSheetData>())
+        _sceneRow = sheet->GetRowData(sceneKey);
 }
 
 bool GamingScene::StartGame(BlockMgrType, int key) {

@@ -9,32 +9,33 @@
 // Kinds of block manager; also the key of the block-manager geometry cache.
 enum class BlockMgrType : int { stageBlockMgr = 0, classicBlockMgr = 1 };
 
-// The game's scene loader: the UI atlases the screens draw from are asked for before the
-// scene is entered.
+// The game's scene loader; least form: the pre-loads of atlases, panel templates and the
+// scene's sound come with the screens that need them.
 class GameSceneLoader : public framework::VSceneLoader {
     ENGINE_TYPE(GameSceneLoader, framework::VSceneLoader)
-public:
-    explicit GameSceneLoader(std::string sceneBundlePath) : framework::VSceneLoader(std::move(sceneBundlePath)) {}
+  public:
+    explicit GameSceneLoader(std::string sceneBundlePath)
+        : framework::VSceneLoader(std::move(sceneBundlePath)) {}
     void LoadOther() override;
 };
 
 // The play scene's loader.
 class GamingSceneLoader : public GameSceneLoader {
     ENGINE_TYPE(GamingSceneLoader, GameSceneLoader)
-public:
+  public:
     using GameSceneLoader::GameSceneLoader;
 };
 
 // The game's scene base: a scene with the row of the scene table it was made for.
 class GameScene : public framework::VScene {
     ENGINE_TYPE(GameScene, framework::VScene)
-public:
+  public:
     GameScene(framework::VSceneLoaderPtr loader, int sceneKey);
     int sceneKey() const { return _sceneKey; }
     // Null when the scene table lacks the key.
     const std::shared_ptr<framework::SceneRowData>& sceneRow() const { return _sceneRow; }
 
-private:
+  private:
     int _sceneKey;
     std::shared_ptr<framework::SceneRowData> _sceneRow;
 };
@@ -44,7 +45,7 @@ private:
 // draws the empty board.
 class GamingScene : public GameScene {
     ENGINE_TYPE(GamingScene, GameScene)
-public:
+  public:
     static constexpr int SCENE_KEY = 10001;
     explicit GamingScene(framework::VSceneLoaderPtr loader) : GameScene(std::move(loader), SCENE_KEY) {}
 
@@ -58,7 +59,7 @@ public:
 
     void DoStart() override;
 
-private:
+  private:
     int _currentLevelKey = 0;
     bool _restored = false;
 };

@@ -4,6 +4,6 @@
 // The game's scene module; it takes the framework scene module's place in the registry.
 class MSceneModule : public framework::VSceneModule {
     ENGINE_TYPE(MSceneModule, framework::VSceneModule)
-public:
+  public:
     MSceneModule() = default;
 };

@@ -17,5 +17,6 @@ void MFirstLoadingPanel::DoUpdate() {
     if (_fullSince < 0) _fullSince = now;
     if (now - _fullSince < CLOSE_DELAY) return;
     _closeAsked = true;
-    if (auto ui = framework::V::UIModule()) ui->ClosePanel(std::static_pointer_cast<framework::VPanel>(shared_from_this()), false);
+    if (auto ui = framework::V::UIModule())
+        ui->ClosePanel(std::static_pointer_cast<framework::VPanel>(shared_from_this()), false);
 }

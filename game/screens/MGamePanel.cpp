@@ -3,10 +3,10 @@
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 #include "framework/core/VTools.h"
-#include "framework/ui_data/VSceneModule.h"
-#include "framework/ui_data/VUIModule.h"
 #include "framework/ui_data/TableRowData.h"
+#include "framework/ui_data/VSceneModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
+#include "framework/ui_data/VUIModule.h"
 #include "game/play/GameScene.h"
 #include "game/screens/MDataErrorPanel.h"
 

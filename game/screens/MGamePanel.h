@@ -8,7 +8,7 @@
 // may stay above play, and opening it away from the play scene goes back into play.
 class MGamePanel : public MPlaceholderPanel {
     ENGINE_TYPE(MGamePanel, MPlaceholderPanel)
-public:
+  public:
     MGamePanel() : MPlaceholderPanel("game_panel", MPanelType::Full) {}
     void Open(bool direct, const framework::ObjectArray& args) override;
 

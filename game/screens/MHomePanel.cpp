@@ -29,7 +29,8 @@ void MHomePanel::Open(bool direct, const ObjectArray& args) {
         std::weak_ptr<VLogic> weak = weak_from_this();
         if (_coinHandle == 0)
             _coinHandle = archive->onUpdateCoinText.Add([weak](int coins) {
-                if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed()) self->ShowCoins(coins);
+                if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed())
+                    self->ShowCoins(coins);
             });
     }
 }
@@ -46,7 +47,8 @@ void MHomePanel::UpdateLanguage() {
     if (!view) return;
     int number = 0;
     HighestUnlockedLevel(number);
-    if (engine::Text* level = view->level_text()) level->text = VTools::GetLanguageText(100006) + std::to_string(number);
+    if (engine::Text* level = view->level_text())
+        level->text = VTools::GetLanguageText(100006) + std::to_string(number);
     if (engine::Button* play = view->play_button())
         if (auto* label = play->gameObject()->GetComponentInChildren<engine::Text>())
             label->text = VTools::GetLanguageText(100005);

@@ -5,7 +5,7 @@
 
 class MHomePanelView : public framework::VUIView {
     ENGINE_TYPE(MHomePanelView, framework::VUIView)
-public:
+  public:
     engine::Text* coin_text() const { return GetField<engine::Text>("coin_text"); }
     engine::Text* level_text() const { return GetField<engine::Text>("level_text"); }
     engine::Button* play_button() const { return GetField<engine::Button>("play_button"); }
@@ -17,14 +17,14 @@ public:
 // starts that level in the play scene and opens the game panel.
 class MHomePanel : public MPanel {
     ENGINE_TYPE(MHomePanel, MPanel)
-public:
+  public:
     MHomePanel() : MPanel("home_panel", MPanelType::Full) {}
     void Open(bool direct, const framework::ObjectArray& args) override;
     void Close(bool direct) override;
     void UpdateLanguage() override;
     void OnPlay();
 
-private:
+  private:
     void ShowCoins(int coins);
     // The row key of the highest unlocked level and its number; 0 when the level list is empty.
     int HighestUnlockedLevel(int& levelNumber) const;

@@ -8,7 +8,7 @@
 // View of the least-form panels: a title, a content line and an OK button, any may be missing.
 class MPlaceholderPanelView : public framework::VUIView {
     ENGINE_TYPE(MPlaceholderPanelView, framework::VUIView)
-public:
+  public:
     engine::Text* title_text() const { return GetField<engine::Text>("title_text"); }
     engine::Text* content_text() const { return GetField<engine::Text>("content_text"); }
     engine::Button* ok_button() const { return GetField<engine::Button>("ok_button"); }
@@ -20,13 +20,13 @@ public:
 // on OK. Each derived class is named as the panel it stands for.
 class MPlaceholderPanel : public MPanel {
     ENGINE_TYPE(MPlaceholderPanel, MPanel)
-public:
+  public:
     using MPanel::MPanel;
     void Open(bool direct, const framework::ObjectArray& args) override;
 
-protected:
+  protected:
     MPlaceholderPanelView* view() const { return GetView<MPlaceholderPanelView>(); }
 
-private:
+  private:
     bool _okBound = false;
 };

@@ -2,7 +2,7 @@
 
 // Helpers of the prop buttons.
 class MPropBtnUtil {
-public:
+  public:
     // The key of a row of the prop-button table, drawn uniformly; 0 when the table is empty.
     int GetAnRandomPropKey() const;
 };

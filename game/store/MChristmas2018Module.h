@@ -5,6 +5,6 @@
 // answers nothing.
 class MChristmas2018Module : public framework::VModule {
     ENGINE_TYPE(MChristmas2018Module, framework::VModule)
-public:
+  public:
     MChristmas2018Module() = default;
 };

@@ -16,33 +16,33 @@ struct GiftTipsArgs {
 // only shows; the caller grants the reward.
 class MGiftTipsPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MGiftTipsPanel, MPlaceholderPanel)
-public:
+  public:
     MGiftTipsPanel() : MPlaceholderPanel("giftTips_panel", MPanelType::Full) {}
     void Open(bool direct, const framework::ObjectArray& args) override;
     // The record it was last opened with.
     const GiftTipsArgs& args() const { return _args; }
 
-private:
+  private:
     GiftTipsArgs _args;
 };
 
 // Least form of the seven-day login gift panel.
 class MDailyGiftPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MDailyGiftPanel, MPlaceholderPanel)
-public:
+  public:
     MDailyGiftPanel() : MPlaceholderPanel("dailyGift_panel", MPanelType::Middle) {}
 };
 
 // Least form of the subscriber tip panel; the caller grants the daily gift in its open callback.
 class MVipTipPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MVipTipPanel, MPlaceholderPanel)
-public:
+  public:
     MVipTipPanel() : MPlaceholderPanel("viptip_panel", MPanelType::Middle) {}
 };
 
 // Least form of the shop.
 class MShopPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MShopPanel, MPlaceholderPanel)
-public:
+  public:
     MShopPanel() : MPlaceholderPanel("shop_panel", MPanelType::Full) {}
 };

@@ -5,12 +5,12 @@
 // promotion table; the promotions themselves come later.
 class MPromotionModule : public framework::VModule {
     ENGINE_TYPE(MPromotionModule, framework::VModule)
-public:
+  public:
     MPromotionModule() = default;
     void InitModule();
     bool isInited() const { return _isInited; }
 
-private:
+  private:
     void TrySetUp();
     bool _isInited = false;
     bool _pending = false;

@@ -4,6 +4,6 @@
 // Least form of the super-aim offer panel, opened when a super-aim trial ends.
 class MSuperaimSalePanel : public MPlaceholderPanel {
     ENGINE_TYPE(MSuperaimSalePanel, MPlaceholderPanel)
-public:
+  public:
     MSuperaimSalePanel() : MPlaceholderPanel("SuperAimBuy_panel", MPanelType::Full) {}
 };

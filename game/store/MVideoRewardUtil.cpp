@@ -19,7 +19,8 @@ int MVideoRewardUtil::GetIndexByProb(const std::vector<unsigned int>& weights) {
     if (weights.size() <= 1) return 0;
     const unsigned long long total = std::accumulate(weights.begin(), weights.end(), 0ULL);
     if (total == 0) return 0;
-    unsigned long long roll = static_cast<unsigned long long>(engine::Random::Value() * static_cast<float>(total));
+    unsigned long long roll =
+        static_cast<unsigned long long>(engine::Random::Value() * static_cast<float>(total));
     for (size_t i = 0; i < weights.size(); ++i) {
         if (roll < weights[i]) return static_cast<int>(i);
         roll -= weights[i];

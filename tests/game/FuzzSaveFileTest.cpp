@@ -17,7 +17,7 @@ namespace {
 using gametest::ArchiveTest;
 
 class FuzzSaveFileTest : public ArchiveTest {
-protected:
+  protected:
     // A save with a value of every stored kind: numbers, flags, texts, dates, arrays, records.
     std::string MakeValidSave() {
         archive_->GameCoin(1234);
@@ -96,16 +96,26 @@ protected:
     // A JSON value of a random kind, including the awkward ones a hand edit leaves.
     static nlohmann::json OddValue(std::mt19937& rng) {
         switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
-            case 0: return nullptr;
-            case 1: return -1;
-            case 2: return 2147483647LL * 4;
-            case 3: return -2147483648LL;
-            case 4: return 1.5e300;
-            case 5: return "not a value";
-            case 6: return nlohmann::json::array({1, "x", nullptr});
-            case 7: return nlohmann::json::object({{"x", 1}});
-            case 8: return true;
-            default: return "";
+            case 0:
+                return nullptr;
+            case 1:
+                return -1;
+            case 2:
+                return 2147483647LL * 4;
+            case 3:
+                return -2147483648LL;
+            case 4:
+                return 1.5e300;
+            case 5:
+                return "not a value";
+            case 6:
+                return nlohmann::json::array({1, "x", nullptr});
+            case 7:
+                return nlohmann::json::object({{"x", 1}});
+            case 8:
+                return true;
+            default:
+                return "";
         }
     }
 
@@ -143,8 +153,8 @@ TEST_F(FuzzSaveFileTest, MutatedSavesNeverStopTheCheckOrTheReads) {
     ASSERT_FALSE(valid.empty());
     ASSERT_TRUE(Save().Backup().ok());
     const std::string validBackup = Backup().LoadRaw();
-    const std::set<int> openCodes{MErrorDefine::NO_ERROR,         MErrorDefine::ERROR_OP_LOSE_BP,
-                                  MErrorDefine::ERROR_OP_LOSE_PF, MErrorDefine::ERROR_OP_PARTLOSE,
+    const std::set<int> openCodes{MErrorDefine::NO_ERROR,           MErrorDefine::ERROR_OP_LOSE_BP,
+                                  MErrorDefine::ERROR_OP_LOSE_PF,   MErrorDefine::ERROR_OP_PARTLOSE,
                                   MErrorDefine::ERROR_OP_FORMAT_BP, MErrorDefine::ERROR_OP_FORMAT_DELETE,
                                   MErrorDefine::ERROR_OP_NOFILE_BP};
 
@@ -158,9 +168,15 @@ TEST_F(FuzzSaveFileTest, MutatedSavesNeverStopTheCheckOrTheReads) {
     for (int round = 0; round < kRounds; ++round) {
         std::string mutated;
         switch (round % 3) {
-            case 0: mutated = FlipBytes(valid, rng); break;
-            case 1: mutated = Truncate(valid, rng); break;
-            default: mutated = EditJson(valid, rng); break;
+            case 0:
+                mutated = FlipBytes(valid, rng);
+                break;
+            case 1:
+                mutated = Truncate(valid, rng);
+                break;
+            default:
+                mutated = EditJson(valid, rng);
+                break;
         }
         ASSERT_TRUE(Save().SaveRaw(mutated).ok());
         // Every fourth round the backup is damaged as well, so no repair source is good.
