@@ -18,6 +18,7 @@
 #include "engine/runtime/Random.h"
 #include "engine/runtime/RunOptions.h"
 #include "engine/storage/PlayerPrefs.h"
+#include "game/data/MEntry.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "bounce: cannot make the data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "bounce: cannot make the data folder %s: %s\n", dataDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     Application::setPersistentDataPath(dataDir);
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     Audio::Open();  // without a sound device the game runs silent
 
     RegisterLaunchComponents();
+    MEntry::RegisterComponent();
     if (!LoadFirstScene(Application::packagePath(), kFirstSceneBundle)) {
         Display::Close();
         return 1;
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
     World::Reset();
     Audio::Close();
     Display::Close();
-    if (!opt.screenshot.empty() && loop.screenshotWritten()) std::printf("screenshot: %s\n", opt.screenshot.c_str());
+    if (!opt.screenshot.empty() && loop.screenshotWritten())
+        std::printf("screenshot: %s\n", opt.screenshot.c_str());
     return code;
 }

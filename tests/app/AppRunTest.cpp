@@ -25,9 +25,9 @@ GameRun RunGame(const std::string& name, const std::string& extra) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path shot = dir / "shot.png";
-    std::string cmd = std::string(BOUNCE_APP) + " --headless --package " + BOUNCE_BINARY_DIR + "/package --data-dir " +
-                      (dir / "data").string() + " --screenshot " + shot.string() + " " + extra + " > " +
-                      (dir / "out.txt").string() + " 2>&1";
+    std::string cmd = std::string(BOUNCE_APP) + " --headless --package " + BOUNCE_BINARY_DIR +
+                      "/package --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
+                      " " + extra + " > " + (dir / "out.txt").string() + " 2>&1";
     int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shot, dir / "out.txt"};
 }
@@ -53,7 +53,7 @@ TEST(AppRunTest, HeadlessRunWritesAStartPictureWithText) {
         return n;
     };
     EXPECT_GT(bright(150, 230), 500);  // the Chinese title
-    EXPECT_LT(bright(20, 120), 100);  // a few small sparkles at most
+    EXPECT_LT(bright(20, 120), 100);   // a few small sparkles at most
 }
 
 TEST(AppRunTest, BadArgumentsFailWithUsage) {
@@ -77,14 +77,15 @@ TEST(AppRunTest, InputScriptRunsToItsQuit) {
 // The real launch: launch manager, entry object, config.ini, modules, launch loader with every
 // table, LaunchComplete; the first loading panel's bar ends full.
 TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
-    GameRun r = RunGame("launch", "--frames 300");
+    // The bar is full before the game moves on from the first loading panel.
+    GameRun r = RunGame("launch", "--frames 300 --screenshot-at 200");
     ASSERT_EQ(r.exitCode, 0);
     std::ifstream in(r.out);
     std::stringstream text;
     text << in.rdbuf();
     const std::string log = text.str();
-    for (const char* line : {"读取本地游戏配置 key: UPDATE_MODE value: off", "游戏语言 ", "当前采用运行时缓存资源策略……",
-                             "启动流程完成 LaunchComplete", " 首次启动耗时 "})
+    for (const char* line : {"读取本地游戏配置 key: UPDATE_MODE value: off", "游戏语言 ",
+                             "当前采用运行时缓存资源策略……", "启动流程完成 LaunchComplete", " 首次启动耗时 "})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
 

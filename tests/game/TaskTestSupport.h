@@ -1,15 +1,15 @@
 #pragma once
 // Shared set-up of the game-data tests: an entry object with the callback, pool and game archive
-// modules and the game's data module, a fresh data folder (save file and
+// modules and the game's data, task and time modules, a fresh data folder (save file and
 // preferences), tables answered from CSV text, a settable wall clock and a frame driver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/World.h"
@@ -25,6 +25,8 @@
 #include "framework/ui_data/VSheetDataPool.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MDataAssetModule.h"
+#include "game/data/MTaskModule.h"
+#include "game/data/MTimeModule.h"
 
 namespace gametest {
 
@@ -32,18 +34,20 @@ using namespace framework;
 
 class DataEntry : public VEntry {
     ENGINE_TYPE(DataEntry, VEntry)
-public:
+  public:
     void Start() override {
         config().show_log = true;
         Initialize();
     }
 
-protected:
+  protected:
     void AddAllModules() override {
         AddModule(std::make_shared<VCallBackModule>());
         AddModule(std::make_shared<VPoolModule>());
         AddModule(std::make_shared<MArchiveModule>());
         AddModule(std::make_shared<MDataAssetModule>());
+        AddModule(std::make_shared<MTaskModule>());
+        AddModule(std::make_shared<MTimeModule>());
     }
 };
 
@@ -55,7 +59,7 @@ inline engine::WallClock::TimePoint LocalTime(const std::string& text) {
 }
 
 class DataFixture : public ::testing::Test {
-protected:
+  protected:
     FakeSourceScope scope;
     std::filesystem::path dataDir;
     DataEntry* entry = nullptr;

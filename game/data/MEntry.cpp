@@ -1,0 +1,356 @@
+#include "game/data/MEntry.h"
+
+#include <utility>
+
+#include "bridges/AdjustRecord.h"
+#include "bridges/MFBEvent.h"
+#include "bridges/MPandrelADModule.h"
+#include "bridges/MPandrelModule.h"
+#include "bridges/SDKManager.h"
+#include "bridges/TolvicAndroidSDK.h"
+#include "engine/assets/Prefab.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Input.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
+#include "framework/core/V.h"
+#include "framework/core/VTools.h"
+#include "framework/ui_data/TableRowData.h"
+#include "framework/ui_data/VAudioModule.h"
+#include "framework/ui_data/VSheetDataPool.h"
+#include "framework/ui_data/VUIModule.h"
+#include "game/data/MArchiveModule.h"
+#include "game/data/MDataAssetModule.h"
+#include "game/data/MM.h"
+#include "game/data/MNewDayLogin.h"
+#include "game/data/MTaskModule.h"
+#include "game/data/MTimeModule.h"
+#include "game/data/MZV3DataCheck.h"
+#include "game/play/GameMachine.h"
+#include "game/play/GameScene.h"
+#include "game/play/MSceneLoaderModule.h"
+#include "game/play/MSceneModule.h"
+#include "game/play/MyDefine.h"
+#include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MHomePanel.h"
+#include "game/screens/MUIModule.h"
+#include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionModule.h"
+
+using namespace framework;
+
+namespace {
+
+std::shared_ptr<MArchiveModule> Archive() { return V::ArchiveModule<MArchiveModule>(); }
+
+// The 2D layer pairs play needs; every other pair stays off.
+constexpr std::pair<int, int> kPlayLayerPairs[] = {
+    {MyDefine::LayerBall, MyDefine::LayerBlock},
+    {MyDefine::LayerBall, MyDefine::LayerWall},
+    {MyDefine::LayerBall, MyDefine::LayerFailCheck},
+    {MyDefine::LayerBall, MyDefine::LayerBallProp},
+    {MyDefine::LayerBallPre, MyDefine::LayerFailCheck},
+    {MyDefine::LayerBallProp, MyDefine::LayerFailCheck},
+    {MyDefine::LayerBallRebound, MyDefine::LayerBlock},
+    {MyDefine::LayerBallRebound, MyDefine::LayerWall},
+    {MyDefine::LayerBallRebound, MyDefine::LayerBallProp},
+    {MyDefine::LayerBallRebound, MyDefine::LayerDownWall},
+    {MyDefine::LayerBlock, MyDefine::LayerFailCheck},
+};
+
+// Attribution rows of the counted interstitial closes: the 5th, then every 10th.
+constexpr int kWatchedAdFirstRow = 161;
+constexpr int kWatchedAdMaxCount = 30;
+constexpr int kWatchedAdMinSeconds = 15;
+
+}  // namespace
+
+void MEntry::RegisterComponent() {
+    auto make = [](engine::GameObject& go, const nlohmann::json& fields,
+                   const engine::InstantiateContext&) -> engine::Component* {
+        auto* entry = go.AddComponent<MEntry>();
+        if (!entry) return nullptr;
+        if (fields.contains("playLaunchVideo")) {
+            if (!fields["playLaunchVideo"].is_boolean()) return nullptr;
+            entry->_playLaunchVideo = fields["playLaunchVideo"].get<bool>();
+        }
+        return entry;
+    };
+    engine::ComponentFactory::Register("MEntry", make);
+    // The packaged entry template names the framework's entry, which the framework's own tests
+    // run; in the game the game's entry stands in for it.
+    engine::ComponentFactory::Register("VEntry", make);
+}
+
+// ---- start ----
+
+void MEntry::SetUpLayerCollisions() {
+    for (int a = 0; a < engine::Physics2D::kLayerCount; ++a)
+        for (int b = 0; b < engine::Physics2D::kLayerCount; ++b) {
+            engine::Physics2D::IgnoreLayerCollision(a, b, true);
+            engine::Physics::IgnoreLayerCollision(a, b, true);
+        }
+    for (const auto& [a, b] : kPlayLayerPairs) engine::Physics2D::IgnoreLayerCollision(a, b, false);
+}
+
+void MEntry::Start() {
+    if (engine::Time::vSyncCount() == 0) engine::Time::setTargetFrameRate(60);
+    engine::Input::setMultiTouchEnabled(false);
+    SetUpLayerCollisions();
+
+    auto coreData = std::make_shared<ZKQCoreDataAccess>();
+    std::unique_ptr<IMZV3DataCheck> check;
+    if (IsRestart)
+        check = std::make_unique<MZV3RestartCheckStrategy>(coreData);
+    else
+        check = std::make_unique<MZV3OpenCheckStrategy>(coreData);
+    _ZV3CheckResult = check->CheckAndBackupZV3Data();
+    IsRestart = false;
+
+    if (SDKManager* sdk = SDKManager::Instance()) sdk->Init();
+    engine::Ref<MEntry> ref(this);
+    MGamePanel::enterGamingScene = [ref] {
+        if (MEntry* self = ref.get()) self->EnterGamingScene();
+    };
+    VEntry::Start();
+}
+
+void MEntry::AddAllModules() {
+    VEntry::AddAllModules();
+    AddModule(std::make_shared<MArchiveModule>());
+    AddModule(std::make_shared<MSceneLoaderModule>());
+    AddModule(std::make_shared<MSceneModule>());
+    AddModule(std::make_shared<MDataAssetModule>());
+    AddModule(std::make_shared<MTaskModule>());
+    AddModule(std::make_shared<MPandrelModule>());
+    AddModule(std::make_shared<MFBModule>());
+    AddModule(std::make_shared<MTimeModule>());
+    AddModule(std::make_shared<MUIModule>());
+    AddModule(std::make_shared<MPromotionModule>());
+}
+
+std::shared_ptr<VGameMachine> MEntry::CreateGameMachine() { return std::make_shared<GameMachine>(); }
+
+void MEntry::Initialize() { VEntry::Initialize(); }
+
+void MEntry::OnApplicationPause(bool pause) { VEntry::OnApplicationPause(pause); }
+
+void MEntry::LaunchComplete() {
+    VEntry::LaunchComplete();
+    EnterGamingScene();
+}
+
+// ---- launch completion ----
+
+void MEntry::EnterGamingScene() {
+    if (auto time = MM::MTimeModule()) time->InitTryGoldAimState();
+    if (auto promotions = MM::MPromotionModule()) promotions->InitModule();
+    MPandrelADModule::Instance().InitOnlineParams();
+    MADGameOverModule::Instance().InitOnlineParams();
+    MADGameOverNextModule::Instance().InitOnlineParams();
+    MADInGameLeaveModule::Instance().InitOnlineParams();
+    MADInGameReplayModule::Instance().InitOnlineParams();
+    MADStartLevelModule::Instance().InitOnlineParams();
+    MADClickPauseModule::Instance().InitOnlineParams();
+    // The engine's tweens need no set-up: their driver starts with the first tween.
+
+    ApplyFirstRunDefaults();
+    AutoAdpatZVCheckResult();
+    if (auto archive = Archive())
+        MFBEvent::LogLoginEvent(std::to_string(archive->UnlockedStageCount()), archive->GameCoin());
+    BindSDKCallbacks();
+
+    auto sheet = V::SheetData<SceneSheetData>();
+    auto row = sheet ? sheet->GetRowData(PLAY_SCENE_KEY) : nullptr;
+    if (!row) {
+        engine::Log::Error("场景表缺少 " + std::to_string(PLAY_SCENE_KEY) + ",无法进入游戏场景");
+        return;
+    }
+    auto loader = std::make_shared<GamingSceneLoader>(row->scenePath);
+    auto scene = std::make_shared<GamingScene>(loader);
+    engine::Ref<MEntry> self(this);
+    V::Launch2Scene(loader, scene, [self, scene](bool) {
+        if (MEntry* entry = self.get()) entry->OnGamingSceneEntered(scene);
+    });
+}
+
+void MEntry::ApplyFirstRunDefaults() {
+    auto archive = Archive();
+    if (!archive) return;
+    const bool hasCoins = archive->HasKey(MTag::CoinsNumber);
+    if (hasCoins && !archive->HasKey(MTag::MPlayGameTime)) {
+        archive->MPlayGameTime(-9999);
+        archive->MFirstEntryLevel_01(false);
+        archive->MFirstShootBall(false);
+        return;
+    }
+    if (hasCoins) return;
+    if (auto audio = V::AudioModule()) audio->music_volume(0);
+    archive->GameCoin(FIRST_RUN_COINS);
+    archive->BallMgrCtrl(0);
+    archive->MPlayGameTime(0);
+    archive->FirstOpenGameTime(engine::WallClock::Now());
+    archive->MFirstEntryLevel_01(true);
+    archive->MFirstShootBall(true);
+}
+
+void MEntry::AutoAdpatZVCheckResult() {
+    if (_ZV3CheckResult != 0)
+        if (auto ui = V::UIModule())
+            ui->OpenPanel<MDataErrorPanel>(true, nullptr, {MDataErrorPanel::ErrorCode(_ZV3CheckResult)});
+    _ZV3CheckResult = 0;
+}
+
+void MEntry::BindSDKCallbacks() {
+    engine::Ref<MEntry> ref(this);
+    auto bind = [ref](void (MEntry::*handler)(const std::string&, const std::string&)) {
+        return [ref, handler](const std::string& a, const std::string& b) {
+            if (MEntry* self = ref.get()) (self->*handler)(a, b);
+        };
+    };
+    TolvicAndroidSDK::OnGetTaskRewardsCallBack.Clear();
+    TolvicAndroidSDK::OnGetTaskRewardsCallBack.Add([ref](const std::string& name, int count) {
+        if (MEntry* self = ref.get()) self->OnGetSDKTaskReward(name, count);
+    });
+    TolvicAndroidSDK::OnClickInterstitialADCallBack.Clear();
+    TolvicAndroidSDK::OnClickInterstitialADCallBack.Add(bind(&MEntry::OnClickInitializeAdCallBack));
+    TolvicAndroidSDK::OnClickInterstitialADCallBack.Add(&MFBEvent::InterClickCallBack);
+    TolvicAndroidSDK::OnCloseInterstitialADCallBack.Clear();
+    TolvicAndroidSDK::OnCloseInterstitialADCallBack.Add(bind(&MEntry::OnCloseInitializeAdCallBack));
+    TolvicAndroidSDK::OnCloseInterstitialADCallBack.Add(&MFBEvent::InterCloseCallBack);
+    TolvicAndroidSDK::OnClickVideoADCallBack.Clear();
+    TolvicAndroidSDK::OnClickVideoADCallBack.Add(bind(&MEntry::OnClickVideoAdCallBack));
+    TolvicAndroidSDK::OnClickVideoADCallBack.Add(&MFBEvent::VideoClickCallBack);
+    TolvicAndroidSDK::OnRewardVideoADCallBack.Clear();
+    TolvicAndroidSDK::OnRewardVideoADCallBack.Add(&MFBEvent::VideoRewardCallBack);
+    TolvicAndroidSDK::OnCloseVideoADCallBack.Clear();
+    TolvicAndroidSDK::OnCloseVideoADCallBack.Add(&MFBEvent::VideoCloseCallBack);
+}
+
+// ---- play scene entered ----
+
+void MEntry::OnGamingSceneEntered(const std::shared_ptr<GamingScene>& scene) {
+    _IsLoadCompleted = true;
+    AutoOpenValidPanel(scene);
+    auto archive = Archive();
+    if (archive && archive->MFirstEntryLevel_01() && archive->UnlockedStageCount() <= 1) {
+        scene->StartGame(BlockMgrType::stageBlockMgr, FIRST_LEVEL_KEY);
+        engine::Ref<MEntry> ref(this);
+        if (auto ui = V::UIModule())
+            ui->OpenPanel<MGamePanel>(false, [ref](const VPanelPtr&) {
+                if (MEntry* self = ref.get()) self->DealForNewDayLogin();
+            });
+    }
+    AdjustRecord::Instance().Init();
+    CheckSubscriptState();
+}
+
+void MEntry::AutoOpenValidPanel(const std::shared_ptr<GamingScene>& scene) {
+    auto ui = V::UIModule();
+    auto archive = Archive();
+    auto data = MM::MDataAssetModule();
+    if (!ui || !archive || !data) return;
+    engine::Ref<MEntry> ref(this);
+    auto newDay = [ref](const VPanelPtr&) {
+        if (MEntry* self = ref.get()) self->DealForNewDayLogin();
+    };
+    const auto& levels = data->levelInfoDataList();
+    auto message = archive->GetRestorableStageMessage(static_cast<int>(levels.size()));
+    if (!message) {
+        engine::Log::Info("存档信息不完整，或者存档信息错误，打开首页。");
+        ui->OpenPanel<MHomePanel>(true, newDay);
+        return;
+    }
+    const int key = levels[static_cast<size_t>(message->sortIndex() - 1)]->key;
+    if (message->key() == key) {
+        scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
+        engine::Log::Info("存档信息顺序与key值正确，从存档打开，打开游戏界面。");
+    } else {
+        scene->StartGame(BlockMgrType::stageBlockMgr, key);
+        engine::Log::Info("存档信息顺序与key值错乱，重新打开关卡，清楚存档，打开游戏界面。");
+    }
+    ui->OpenPanel<MGamePanel>(false, newDay);
+}
+
+void MEntry::CheckSubscriptState() {
+    auto archive = Archive();
+    if (!archive) return;
+    const bool active =
+        archive->SubcriptEndTimeUTC() > engine::WallClock::Now() && archive->MSubscriptRemainTimes() >= 1;
+    archive->MSubscriptionState(active ? MArchiveModule::SubscriptionKye : 0);
+}
+
+void MEntry::DealForNewDayLogin() { MNewDayLogin::DealForNewDayLogin(); }
+
+// ---- per frame ----
+
+void MEntry::Update() {
+    VEntry::Update();
+    if (SDKManager* sdk = SDKManager::Instance()) sdk->ShowBanner(1, "main");
+    DoNoActionAd();
+}
+
+void MEntry::DoNoActionAd() {
+    if (!timer) timer.emplace(NO_ACTION_SECONDS);
+    if (engine::Input::GetMouseButtonDown(0)) {
+        timer->SetTimer(NO_ACTION_SECONDS);
+        return;
+    }
+    if (timer->IsExpired(true) && _IsLoadCompleted) {
+        engine::Log::Info("-----> NoAction timer is timeout.");
+        if (SDKManager* sdk = SDKManager::Instance()) sdk->ShowInterstitial("noaction");
+    }
+}
+
+// ---- maker SDK bridge handlers ----
+
+void MEntry::OnGetSDKTaskReward(const std::string& name, int count) {
+    engine::Log::Info("获得任务奖励 ： name = " + name + "count = " + std::to_string(count));
+    if (name != "diamonds") {
+        engine::Log::Error("货币类型名称不匹配.");
+        return;
+    }
+    auto archive = Archive();
+    if (!archive) return;
+    archive->AddCoin(count);
+    if (auto ui = V::UIModule())
+        ui->OpenPanel<MGiftTipsPanel>(true, nullptr,
+                                      {GiftTipsArgs{EGiftType::Coin, count, VTools::GetLanguageText(110001),
+                                                    VTools::GetLanguageText(110002)}});
+}
+
+void MEntry::OnClickVideoAdCallBack(const std::string&, const std::string&) {
+    if (auto mgr = AdjustRecord::Instance().ADJTMgr()) mgr->ClickVideoAdOfAdd2AdJust();
+}
+
+void MEntry::OnClickInitializeAdCallBack(const std::string&, const std::string&) {
+    if (auto mgr = AdjustRecord::Instance().ADJTMgr()) mgr->AddRecordPlayerClickInstializeAD();
+    watchADtime = engine::WallClock::Now();
+}
+
+void MEntry::OnCloseInitializeAdCallBack(const std::string&, const std::string&) {
+    auto archive = Archive();
+    if (!archive || !watchADtime || archive->WatchInitializeAdTimes() > kWatchedAdMaxCount) return;
+    const auto watched =
+        std::chrono::duration_cast<std::chrono::seconds>(engine::WallClock::Now() - *watchADtime);
+    if (watched.count() < kWatchedAdMinSeconds) return;
+    auto sheet = V::SheetData<AdjustidsSheetData>();
+    if (!sheet || sheet->rowCount() == 0) return;
+    const int n = archive->WatchInitializeAdTimes() + 1;
+    archive->WatchInitializeAdTimes(n);
+    // One click counts for one close: a later close without a new click is not measured from it.
+    watchADtime.reset();
+    std::shared_ptr<AdjustidsRowData> row;
+    if (n == 5) {
+        row = sheet->GetRowData(kWatchedAdFirstRow, true);
+    } else if (n % 10 == 0) {
+        row = sheet->GetRowData(kWatchedAdFirstRow + n / 10, true);
+        if (!row) return;
+        engine::Log::Info("发送完整观看插屏次数统计：" + row->ids);
+    } else {
+        return;
+    }
+    if (row) AttributionTracker::TrackEvent(row->ids);
+}
