@@ -1,10 +1,14 @@
 #include "engine/runtime/Application.h"
 
+#include <SDL.h>
+#include <sys/utsname.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 
+#include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 
 namespace engine {
@@ -62,6 +66,21 @@ const std::string& Application::packagePath() { return S().packagePath; }
 void Application::setPackagePath(std::string path) { S().packagePath = std::move(path); }
 bool Application::isHeadless() { return S().headless; }
 void Application::setHeadless(bool on) { S().headless = on; }
+std::string Application::deviceModel() {
+    utsname u{};
+    if (uname(&u) != 0) return "unknown";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+bool Application::OpenURL(const std::string& url) {
+    if (S().headless) return false;
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Log::Warning(std::string("cannot open a link: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 void Application::Quit() { S().quit = true; }
 bool Application::quitRequested() { return S().quit; }
 void Application::ClearQuitRequest() { S().quit = false; }
@@ -83,12 +102,12 @@ void WallClock::UseSystemClock() { S().clockStart.reset(); }
 bool WallClock::ParseLocal(const std::string& text, TimePoint& out) {
     std::tm tm{};
     int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                    &tm.tm_min, &tm.tm_sec, &consumed) != 6 ||
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &consumed) != 6 ||
         consumed != static_cast<int>(text.size()))
         return false;
-    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-        tm.tm_sec > 60)
+    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
+        tm.tm_min > 59 || tm.tm_sec > 60)
         return false;
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;

@@ -11,7 +11,7 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 
 // Facts about the running application and the run's settings (data folder, package folder).
 class Application {
-public:
+  public:
     static std::string version();
     static RuntimePlatform platform();
     static bool isMobilePlatform();
@@ -29,6 +29,12 @@ public:
     static bool isHeadless();
     static void setHeadless(bool on);
 
+    // "<system> <release> <machine>" of this device, for support mails.
+    static std::string deviceModel();
+    // Hands a link (web page, "mailto:") to the desktop's default handler. Headless runs open
+    // nothing and answer false.
+    static bool OpenURL(const std::string& url);
+
     static void Quit();
     static bool quitRequested();
     static void ClearQuitRequest();
@@ -37,7 +43,7 @@ public:
 // The local wall clock. A run may start it at a fixed time (--clock); it then advances with
 // the engine's unscaled time, so day changes are testable.
 class WallClock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
     static TimePoint Now();
     // Fixes the start; later readings add the unscaled time since this call.

@@ -21,6 +21,7 @@
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MArchiveModule.h"
+#include "game/data/MConfig.h"
 #include "game/data/MDataAssetModule.h"
 #include "game/data/MM.h"
 #include "game/data/MNewDayLogin.h"
@@ -132,6 +133,8 @@ void MEntry::AddAllModules() {
 }
 
 std::shared_ptr<VGameMachine> MEntry::CreateGameMachine() { return std::make_shared<GameMachine>(); }
+
+std::unique_ptr<VConfig> MEntry::CreateConfig() { return std::make_unique<MConfig>(); }
 
 void MEntry::Initialize() { VEntry::Initialize(); }
 
@@ -310,6 +313,13 @@ void MEntry::OnGetSDKTaskReward(const std::string& name, int count) {
     engine::Log::Info("获得任务奖励 ： name = " + name + "count = " + std::to_string(count));
     if (name != "diamonds") {
         engine::Log::Error("货币类型名称不匹配.");
+        return;
+    }
+    // The amount comes from outside the game: a negative or absurd one would wreck the coins.
+    const MConfig* config = MConfig::Get();
+    const int limit = config ? config->max_sdk_reward_coins : MConfig::DEFAULT_MAX_SDK_REWARD_COINS;
+    if (count <= 0 || count > limit) {
+        engine::Log::Warning("任务奖励数量无效,已忽略: " + std::to_string(count));
         return;
     }
     auto archive = Archive();

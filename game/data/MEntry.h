@@ -50,6 +50,7 @@ class MEntry : public framework::VEntry {
   protected:
     void AddAllModules() override;
     std::shared_ptr<framework::VGameMachine> CreateGameMachine() override;
+    std::unique_ptr<framework::VConfig> CreateConfig() override;
     void Initialize() override;
     void LaunchComplete() override;
 

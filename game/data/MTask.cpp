@@ -170,9 +170,8 @@ void MTask::GoToAction() {
     const int unlocked = archive->UnlockedStageCount();
 
     // The same rule as the start-up restore, so an unfinished last level is resumed here too.
-    if (auto message = archive->GetStageMessageFromJsonUtility();
-        message && IsRestorableStage(*message, unlocked, levelCount) &&
-        message->key() == levels[static_cast<size_t>(message->sortIndex() - 1)]->key) {
+    if (auto message = archive->GetRestorableStageMessage(levelCount);
+        message && message->key() == levels[static_cast<size_t>(message->sortIndex() - 1)]->key) {
         scene->RestoreGame(BlockMgrType::stageBlockMgr, message->key());
         ui->OpenPanel<MGamePanel>(false);
         return;

@@ -2,6 +2,7 @@
 
 #include <any>
 
+#include "bridges/TolvicSDKUtil.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
@@ -11,11 +12,6 @@
 using framework::VTools;
 
 namespace {
-
-MDataErrorPanel::SupportMail& Mail() {
-    static MDataErrorPanel::SupportMail mail;
-    return mail;
-}
 
 // A handler that reaches the panel only while it lives.
 template <class F>
@@ -27,8 +23,6 @@ std::function<void()> Guarded(const std::weak_ptr<framework::VLogic>& weak, F f)
 }
 
 }  // namespace
-
-void MDataErrorPanel::SetSupportMail(SupportMail mail) { Mail() = std::move(mail); }
 
 MDataErrorPanel::MDataErrorPanel() : MPanel("dataerror_panel", MPanelType::Middle, 100) {
     framework::VUIView::RegisterViewType<MDataErrorPanelView>("MDataErrorPanelView");
@@ -93,13 +87,7 @@ void MDataErrorPanel::Open(bool direct, const framework::ObjectArray& args) {
     }
 }
 
-void MDataErrorPanel::OnContactUs() {
-    const std::string body = MailBody(_errorCode.error);
-    if (Mail())
-        Mail()(body);
-    else
-        engine::Log::Warning("没有可用的邮件接口: " + body);
-}
+void MDataErrorPanel::OnContactUs() { TolvicSDKUtil::SendEmailToUS(MailBody(_errorCode.error)); }
 
 void MDataErrorPanel::OnQuiteGame() { engine::Application::Quit(); }
 

@@ -37,11 +37,6 @@ class MDataErrorPanel : public MPanel {
     static constexpr int FATAL_ERROR_TEXT = 300006;
     static constexpr int CONTACT_TEXT = 101004;
 
-    // Sends the support mail with the given body; set by the platform bridge. Without one the
-    // request is logged.
-    using SupportMail = std::function<void(const std::string& body)>;
-    static void SetSupportMail(SupportMail mail);
-
     MDataErrorPanel();
 
     int errorCode() const { return _errorCode.error; }

@@ -4,6 +4,7 @@
 // answered by hand in the frame after they were asked for, and a frame driver.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +19,10 @@
 #include "framework/core/V.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VEntry.h"
-#include "framework/ui_data/VBaseLoadingPanel.h"
 #include "framework/core/VGameMachine.h"
 #include "framework/core/VGameState.h"
 #include "framework/core/VPoolModule.h"
+#include "framework/ui_data/VBaseLoadingPanel.h"
 #include "framework/ui_data/VUIModule.h"
 #include "tests/framework/PoolTestSource.h"
 
@@ -63,9 +64,19 @@ class UiEntry : public VEntry {
     void AddAllModules() override {
         AddModule(std::make_shared<VCallBackModule>());
         AddModule(std::make_shared<VPoolModule>());
-        AddModule(std::make_shared<VUIModule>());
+        AddModule(makeUiModule ? makeUiModule() : std::make_shared<VUIModule>());
     }
     std::shared_ptr<VGameMachine> CreateGameMachine() override { return std::make_shared<ProgressMachine>(); }
+
+  public:
+    // Let tests of game panels give the entry the game's configuration and UI module.
+    static inline std::function<std::unique_ptr<VConfig>()> makeConfig;
+    static inline std::function<std::shared_ptr<VUIModule>()> makeUiModule;
+
+  protected:
+    std::unique_ptr<VConfig> CreateConfig() override {
+        return makeConfig ? makeConfig() : VEntry::CreateConfig();
+    }
 };
 
 // A panel template: a root with a rect transform named like the asset.

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "bridges/TolvicSDKUtil.h"
 #include "engine/runtime/Application.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VSheetDataRegistry.h"
 #include "framework/ui_data/VSheetDataText.h"
+#include "game/data/MConfig.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "tests/framework/UIModuleTestSupport.h"
 
@@ -27,6 +29,12 @@ std::string ReadSource(const std::string& relative) {
 class SaveCheckDialogTest : public UiFixture {
   protected:
     void SetUp() override {
+        UiEntry::makeConfig = [] {
+            auto config = std::make_unique<MConfig>();
+            config->support_mail = "help@bounce.test";
+            config->product_name = "bounce";
+            return config;
+        };
         UiFixture::SetUp();
         texts_ = std::static_pointer_cast<TextSheetData>(
             VSheetDataRegistry::MakeFromCsv("TextSheetData", ReadSource("assets/tables/TextSheetData.csv")));
@@ -37,10 +45,14 @@ class SaveCheckDialogTest : public UiFixture {
         assets[VUIModule::UIAssetShortPath("dataerror_panel", EUIAsset::Panel)] =
             engine::Prefab::FromJson(tree["root"]);
         panel_ = Register<MDataErrorPanel>();
-        MDataErrorPanel::SetSupportMail([this](const std::string& body) { mails_.push_back(body); });
+        TolvicSDKUtil::SetLinkOpener([this](const std::string& link) {
+            mails_.push_back(link);
+            return true;
+        });
     }
     void TearDown() override {
-        MDataErrorPanel::SetSupportMail(nullptr);
+        TolvicSDKUtil::SetLinkOpener(nullptr);
+        UiEntry::makeConfig = nullptr;
         VTools::SetLanguageTextSource({});
         engine::Application::ClearQuitRequest();
         UiFixture::TearDown();
@@ -91,11 +103,24 @@ TEST_F(SaveCheckDialogTest, TheMessageAndTheRightButtonFollowTheCode) {
     EXPECT_FALSE(Text(300004).empty()) << "the texts are in the shipped table";
 }
 
-TEST_F(SaveCheckDialogTest, ContactUsMailsTheCode) {
+TEST_F(SaveCheckDialogTest, ContactUsMailsTheCodeToTheConfiguredAddress) {
     Open(12);
     View()->left_button()->onClick.Invoke();
     ASSERT_EQ(mails_.size(), 1u);
-    EXPECT_EQ(mails_[0], "(Please Don't Delete)DataError Commit. ErrorCode: 12 .\n\nThanks for your help!");
+    const std::string subject =
+        "bounce(" + engine::Application::version() + " " + engine::Application::deviceModel() + ")";
+    EXPECT_EQ(mails_[0], "mailto:help@bounce.test?subject=" + VTools::EscapeUri(subject) + "&body=" +
+                             VTools::EscapeUri("(Please Don't Delete)DataError Commit. ErrorCode: 12 .\n\n"
+                                               "Thanks for your help!"));
+}
+
+TEST_F(SaveCheckDialogTest, WithoutASupportAddressNothingOpens) {
+    V::GameConfig<MConfig>()->support_mail.clear();
+    Open(12);
+    engine::LogCapture log;
+    View()->left_button()->onClick.Invoke();
+    EXPECT_TRUE(mails_.empty());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "support address"));
 }
 
 TEST_F(SaveCheckDialogTest, OpeningWithoutACodeStillGivesAClosableDialog) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "bridges/AdjustRecord.h"
 #include "engine/assets/AssetTypes.h"
@@ -185,6 +186,54 @@ TEST_F(InterstitialCountTest, ACountedCloseUsesUpItsClick) {
     WatchFor(20);
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 5);
     EXPECT_EQ(AttributionTracker::trackedTokens(), (std::vector<std::string>{"t5"}));
+}
+
+// Coin rewards of the offer wall arrive from the platform side and must not be trusted blindly.
+class OfferWallRewardTest : public StartUpEntryTest {
+  protected:
+    void SetUp() override {
+        StartUpEntryTest::SetUp();
+        savedPackage_ = engine::Application::packagePath();
+        engine::Application::setPackagePath(dir_.string());
+        std::ofstream(dir_ / "config.ini") << "UPDATE_MODE = off\nMAX_SDK_REWARD_COINS = 500\n";
+        StartEntry();
+        for (int i = 0; i < 3; ++i) {
+            engine::Time::BeginFrame(1.f / 60.f);
+            engine::World::Get().RunUpdate();
+        }
+        archive_ = framework::V::ArchiveModule<MArchiveModule>();
+        ASSERT_TRUE(archive_);
+    }
+    void TearDown() override {
+        StartUpEntryTest::TearDown();
+        engine::Application::setPackagePath(savedPackage_);
+    }
+    std::string savedPackage_;
+    std::shared_ptr<MArchiveModule> archive_;
+};
+
+TEST_F(OfferWallRewardTest, OnlyAPositiveAmountWithinTheLimitIsAdded) {
+    struct Case {
+        const char* currency;
+        int amount;
+        int added;
+    };
+    const Case cases[] = {
+        {"diamonds", 50, 50},
+        {"diamonds", 500, 500},
+        {"diamonds", 501, 0},
+        {"diamonds", 0, 0},
+        {"diamonds", -30, 0},
+        {"diamonds", std::numeric_limits<int>::max(), 0},
+        {"diamonds", std::numeric_limits<int>::min(), 0},
+        {"gold", 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.currency) + " " + std::to_string(c.amount));
+        const int before = archive_->GameCoin();
+        entry_->OnGetSDKTaskReward(c.currency, c.amount);
+        EXPECT_EQ(archive_->GameCoin(), before + c.added);
+    }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/World.h"
@@ -48,7 +50,13 @@ class DataEntry : public VEntry {
         AddModule(std::make_shared<MDataAssetModule>());
         AddModule(std::make_shared<MTaskModule>());
         AddModule(std::make_shared<MTimeModule>());
+        if (addMoreModules)
+            for (auto& module : addMoreModules()) AddModule(module);
     }
+
+  public:
+    // Modules that a test needs beyond the data layer's, added after them.
+    static inline std::function<std::vector<std::shared_ptr<VModule>>()> addMoreModules;
 };
 
 // Local time from "YYYY-MM-DD HH:MM:SS".

@@ -1,0 +1,29 @@
+#include "game/data/MConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "engine/runtime/Log.h"
+#include "framework/core/V.h"
+
+MConfig* MConfig::Get() { return framework::V::GameConfig<MConfig>(); }
+
+bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value, bool fromRemote) {
+    std::string key = rawKey;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (key == "SUPPORT_MAIL") {
+        support_mail = value;
+        return true;
+    }
+    if (key == "MAX_SDK_REWARD_COINS") {
+        int parsed = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+        if (ec != std::errc() || end != value.data() + value.size() || parsed < 0)
+            engine::Log::Warning("解析配置失败," + key + "=" + value);
+        else
+            max_sdk_reward_coins = parsed;
+        return true;
+    }
+    return VConfig::OnGetOneConfig(rawKey, value, fromRemote);
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "framework/core/VConfig.h"
+
+// The game's run configuration: the framework's keys plus the game's own.
+class MConfig : public framework::VConfig {
+    ENGINE_TYPE(MConfig, framework::VConfig)
+  public:
+    // Address that support mails go to; empty: the contact button opens nothing.
+    std::string support_mail;
+    // Largest coin amount a reward from the platform side may carry ("config.ini" sets it).
+    static constexpr int DEFAULT_MAX_SDK_REWARD_COINS = 100000;
+    int max_sdk_reward_coins = DEFAULT_MAX_SDK_REWARD_COINS;
+
+    // The game's configuration of the running entry; null before the entry made it.
+    static MConfig* Get();
+
+  protected:
+    bool OnGetOneConfig(const std::string& key, const std::string& value, bool fromRemote) override;
+};
