@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/runtime/Log.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VSheetDataRegistry.h"
 #include "framework/ui_data/VSheetDataText.h"
+#include "tests/support/SourceFiles.h"
 
 namespace {
 
@@ -17,13 +16,10 @@ using framework::VSheetDataText;
 using framework::VTools;
 
 class TableTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::ifstream in(std::filesystem::path(BOUNCE_SOURCE_DIR) / "assets/tables/TextSheetData.csv", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        _table = std::static_pointer_cast<TextSheetData>(
-            framework::VSheetDataRegistry::MakeFromCsv("TextSheetData", s.str()));
+        _table = std::static_pointer_cast<TextSheetData>(framework::VSheetDataRegistry::MakeFromCsv(
+            "TextSheetData", testsupport::ReadSourceFile("assets/tables/TextSheetData.csv")));
         ASSERT_TRUE(_table);
     }
     void TearDown() override { VTools::SetLanguageTextSource({}); }

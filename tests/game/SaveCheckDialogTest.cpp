@@ -1,7 +1,5 @@
 // The save-error dialog on its shipped template, with the shipped language texts.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +12,11 @@
 #include "game/data/MConfig.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "tests/framework/UIModuleTestSupport.h"
+#include "tests/support/SourceFiles.h"
 
 using namespace ui_test;
 
 namespace {
-
-std::string ReadSource(const std::string& relative) {
-    std::ifstream in(std::string(BOUNCE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class SaveCheckDialogTest : public UiFixture {
   protected:
@@ -36,11 +28,12 @@ class SaveCheckDialogTest : public UiFixture {
             return config;
         };
         UiFixture::SetUp();
-        texts_ = std::static_pointer_cast<TextSheetData>(
-            VSheetDataRegistry::MakeFromCsv("TextSheetData", ReadSource("assets/tables/TextSheetData.csv")));
+        texts_ = std::static_pointer_cast<TextSheetData>(VSheetDataRegistry::MakeFromCsv(
+            "TextSheetData", testsupport::ReadSourceFile("assets/tables/TextSheetData.csv")));
         ASSERT_TRUE(texts_);
         VSheetDataText::Connect([this] { return texts_; });
-        auto tree = nlohmann::json::parse(ReadSource("assets/vpanels/dataerror_panel.json"), nullptr, false);
+        auto tree = nlohmann::json::parse(testsupport::ReadSourceFile("assets/vpanels/dataerror_panel.json"),
+                                          nullptr, false);
         ASSERT_FALSE(tree.is_discarded());
         assets[VUIModule::UIAssetShortPath("dataerror_panel", EUIAsset::Panel)] =
             engine::Prefab::FromJson(tree["root"]);

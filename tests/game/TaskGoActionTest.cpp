@@ -2,8 +2,6 @@
 // the start-up restore, or starts the highest unlocked level.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "framework/ui_data/VSceneModule.h"
@@ -11,17 +9,11 @@
 #include "game/data/MM.h"
 #include "game/play/GameScene.h"
 #include "tests/game/TaskTestSupport.h"
+#include "tests/support/SourceFiles.h"
 
 namespace {
 
 using namespace gametest;
-
-std::string ReadSource(const std::string& relative) {
-    std::ifstream in(std::string(BOUNCE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TaskGoActionTest : public DataFixture {
   protected:
@@ -32,8 +24,8 @@ class TaskGoActionTest : public DataFixture {
         };
         DataFixture::SetUp();
         // The shipped level list: ten levels, row keys 10001 to 10010 in level order.
-        LoadTable("LevelInfoSheetData", ReadSource("assets/tables/LevelInfoSheetData.csv"));
-        LoadTable("TaskSheetData", ReadSource("assets/tables/TaskSheetData.csv"));
+        LoadTable("LevelInfoSheetData", testsupport::ReadSourceFile("assets/tables/LevelInfoSheetData.csv"));
+        LoadTable("TaskSheetData", testsupport::ReadSourceFile("assets/tables/TaskSheetData.csv"));
         MM::MTaskModule()->DoInitAllTask();
         scene_ = std::make_shared<GamingScene>(std::make_shared<GamingSceneLoader>("scenes/gaming"));
         V::Module<VSceneModule>()->EnterScene(scene_);
