@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "framework/core/VEntry.h"
 #include "framework/core/VLaunchManager.h"
 #include "framework/ui_data/VBaseLoadingPanel.h"
@@ -61,6 +62,14 @@ Component* MakeCanvas(GameObject& go, const nlohmann::json& fields, const Instan
     return canvas;
 }
 
+// Turns the pointer into UI events; on the entry object it lives as long as the run.
+Component* MakeEventSystem(GameObject& go, const nlohmann::json& fields, const InstantiateContext&) {
+    auto* events = go.AddComponent<EventSystem>();
+    if (!events) return nullptr;
+    events->pixelDragThreshold = fields.value("pixelDragThreshold", events->pixelDragThreshold);
+    return events;
+}
+
 Component* MakeCanvasScaler(GameObject& go, const nlohmann::json& fields, const InstantiateContext&) {
     auto* scaler = go.AddComponent<CanvasScaler>();
     const std::string mode = fields.value("uiScaleMode", std::string("ConstantPixelSize"));
@@ -84,6 +93,7 @@ void RegisterFirstSceneComponents() {
     ComponentFactory::Register("VEntry", MakeEntry);
     ComponentFactory::Register("Canvas", MakeCanvas);
     ComponentFactory::Register("CanvasScaler", MakeCanvasScaler);
+    ComponentFactory::Register("EventSystem", MakeEventSystem);
     RegisterUITemplateComponents();
     VBaseLoadingPanelView::RegisterComponent();
 }

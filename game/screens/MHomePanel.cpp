@@ -7,22 +7,43 @@
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MArchiveModule.h"
+#include "game/data/MM.h"
+#include "game/data/MTaskModule.h"
 #include "game/play/GameScene.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MTaskPanel.h"
 
 using namespace framework;
 
 void MHomePanelView::RegisterComponent() { RegisterViewType<MHomePanelView>("MHomePanelView"); }
 
+void MHomePanel::BindButtons() {
+    auto* view = GetView<MHomePanelView>();
+    if (_buttonsBound || !view) return;
+    std::weak_ptr<VLogic> weak = weak_from_this();
+    auto bind = [weak](engine::Button* button, void (MHomePanel::*handler)()) {
+        if (!button) return;
+        button->onClick.AddListener([weak, handler] {
+            if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed())
+                (self.get()->*handler)();
+        });
+    };
+    bind(view->play_button(), &MHomePanel::OnPlay);
+    bind(view->task_button(), &MHomePanel::OnTask);
+    _buttonsBound = true;
+}
+
 void MHomePanel::Open(bool direct, const ObjectArray& args) {
     MPanel::Open(direct, args);
-    auto* view = GetView<MHomePanelView>();
-    if (!_playBound && view && view->play_button()) {
+    BindButtons();
+    RefreshTaskRedDot();
+    if (auto ui = V::UIModule(); ui && _panelStateHandle == 0) {
         std::weak_ptr<VLogic> weak = weak_from_this();
-        view->play_button()->onClick.AddListener([weak] {
-            if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed()) self->OnPlay();
+        _panelStateHandle = ui->onPanelStateChange.Add([weak](const VPanelPtr& panel, EPanelState state) {
+            auto self = LogicCast<MHomePanel>(weak.lock());
+            if (self && !self->isDestroyed() && state == EPanelState::Closed && panel != self)
+                self->RefreshTaskRedDot();
         });
-        _playBound = true;
     }
     if (auto archive = V::ArchiveModule<MArchiveModule>()) {
         ShowCoins(archive->GameCoin());
@@ -39,6 +60,9 @@ void MHomePanel::Close(bool direct) {
     if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _coinHandle != 0)
         archive->onUpdateCoinText.Remove(_coinHandle);
     _coinHandle = 0;
+    if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
+        ui->onPanelStateChange.Remove(_panelStateHandle);
+    _panelStateHandle = 0;
     MPanel::Close(direct);
 }
 
@@ -52,6 +76,27 @@ void MHomePanel::UpdateLanguage() {
     if (engine::Button* play = view->play_button())
         if (auto* label = play->gameObject()->GetComponentInChildren<engine::Text>())
             label->text = VTools::GetLanguageText(100005);
+    if (engine::Text* task = view->task_text()) task->text = VTools::GetLanguageText(TASK_TEXT);
+}
+
+bool MHomePanel::HasUnfinishedTask() {
+    auto tasks = MM::MTaskModule();
+    if (!tasks) return false;
+    const MTaskPtr chains[] = {tasks->GetAddStarsTask(), tasks->GetPassLevelTask(), tasks->GetUsePropTask(),
+                               tasks->GetUnlockSkinTask(), tasks->GetBreakBlockTask()};
+    for (const MTaskPtr& chain : chains)
+        if (chain && !chain->IsAllFinished()) return true;
+    return false;
+}
+
+void MHomePanel::RefreshTaskRedDot() {
+    auto* view = GetView<MHomePanelView>();
+    if (engine::Image* dot = view ? view->task_red_dot() : nullptr)
+        if (dot->gameObject()) dot->gameObject()->SetActive(HasUnfinishedTask());
+}
+
+void MHomePanel::OnTask() {
+    if (auto ui = V::UIModule()) ui->OpenPanel<MTaskPanel>(false);
 }
 
 void MHomePanel::ShowCoins(int coins) {
