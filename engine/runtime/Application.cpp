@@ -37,6 +37,16 @@ AppState& S() {
 
 std::string Application::version() { return BOUNCE_VERSION; }
 
+std::string Application::engineVersion() {
+    SDL_version v;
+    SDL_GetVersion(&v);
+    return std::string(BOUNCE_VERSION) + " (SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+           "." + std::to_string(v.patch) + ")";
+}
+
+std::string Application::installerName() { return "none"; }
+std::string Application::installMode() { return "Unknown"; }
+
 RuntimePlatform Application::platform() {
 #ifdef __ANDROID__
     return RuntimePlatform::Android;

@@ -13,6 +13,11 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 class Application {
   public:
     static std::string version();
+    // Version of this engine layer and of the media library under it.
+    static std::string engineVersion();
+    // Who installed the app and how; a desktop build has no installer.
+    static std::string installerName();
+    static std::string installMode();
     static RuntimePlatform platform();
     static bool isMobilePlatform();
     static SystemLanguage systemLanguage();

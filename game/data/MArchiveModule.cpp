@@ -356,9 +356,14 @@ std::vector<int> MArchiveModule::GetIntArrayByString(int length, const std::stri
 
 LevelsStateToJson& MArchiveModule::GetLevelStateToJson() {
     if (_levelsStateToJson) return *_levelsStateToJson;
+    bool readable = true;
+    const std::string text = Load(MTag::StageAllMessageJson, std::string(), readable);
+    if (!readable) {
+        // Not cached: once the file reads again its records must not be replaced by this one.
+        _unreadableLevelsState = LevelsStateToJson();
+        return _unreadableLevelsState;
+    }
     if (HasKey(MTag::StageAllMessageJson)) {
-        bool readable = true;
-        const std::string text = Load(MTag::StageAllMessageJson, std::string(), readable);
         if (std::optional<LevelsStateToJson> parsed = LevelsStateToJson::FromJson(text)) {
             _levelsStateToJson = std::move(*parsed);
             return *_levelsStateToJson;

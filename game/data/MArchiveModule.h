@@ -403,6 +403,8 @@ class MArchiveModule : public framework::VArchiveModule {
     int _tempMADStartLevel = -999;
     int _tempMADInGamePause = -999;
     std::optional<LevelsStateToJson> _levelsStateToJson;
+    // Answered while the save file cannot be read; never saved over it.
+    LevelsStateToJson _unreadableLevelsState;
     int UseCoin_inGame = 0;
     int AddCoin_inGame = 0;
     int _allStarsCount = -1;

@@ -31,7 +31,8 @@ const MDataAssetModule::LevelList& MDataAssetModule::levelInfoDataList() {
             break;
         }
     }
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->sortIndex < b->sortIndex; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->sortIndex < b->sortIndex; });
     _levelInfoDataList = std::move(list);
     return *_levelInfoDataList;
 }
@@ -48,11 +49,11 @@ const MDataAssetModule::SplitList& MDataAssetModule::StageSplitList() {
 }
 
 const std::string& MDataAssetModule::levelRowDataVerson() {
-    if (!_levelRowDataVerson.empty()) return _levelRowDataVerson;
+    if (_levelRowDataVerson) return *_levelRowDataVerson;
     auto row = VSheetDataPool::SheetData<LevelInfoSheetData>()->GetRowData(LEVEL_VERSION_KEY, true);
     if (!row) {
         _levelRowDataVerson = "0";
-        return _levelRowDataVerson;
+        return *_levelRowDataVerson;
     }
     if (row->typeConfig.empty()) {
         _levelRowDataVerson = "fail2Update";
@@ -61,8 +62,8 @@ const std::string& MDataAssetModule::levelRowDataVerson() {
         std::erase(text, 'V');
         _levelRowDataVerson = text;
     }
-    LogInfo("<color=red>_levelRowDataVerson = " + _levelRowDataVerson + "</color>");
-    return _levelRowDataVerson;
+    LogInfo("<color=red>_levelRowDataVerson = " + *_levelRowDataVerson + "</color>");
+    return *_levelRowDataVerson;
 }
 
 int MDataAssetModule::GetMinIndexInArray(const std::vector<int>& array) {
@@ -166,7 +167,8 @@ bool MDataAssetModule::BuildColorRanges() {
     for (const auto& row : sheet->rows()) {
         if (!row || _range2ColorDict.count(row->range)) continue;
         _rangeList.push_back(row->range);
-        _range2ColorDict[row->range] = engine::Color::FromRgba8(row->color.r, row->color.g, row->color.b, row->color.a);
+        _range2ColorDict[row->range] =
+            engine::Color::FromRgba8(row->color.r, row->color.g, row->color.b, row->color.a);
     }
     std::sort(_rangeList.begin(), _rangeList.end());
     _contentList.clear();
@@ -180,8 +182,8 @@ engine::Color MDataAssetModule::GetColor(int number, int highestNum) {
     if (number <= 3) return _range2ColorDict[_rangeList.front()];
     int d = highestNum - number;
     if (d < 0) {
-        engine::Log::Error("highestNum = " + std::to_string(highestNum) + "number = " + std::to_string(number) +
-                           "rate = " + std::to_string(d));
+        engine::Log::Error("highestNum = " + std::to_string(highestNum) +
+                           "number = " + std::to_string(number) + "rate = " + std::to_string(d));
         d = 0;
     }
     // With fewer than three ranges there are no middle colours: step through them all instead,

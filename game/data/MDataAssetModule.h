@@ -1,7 +1,7 @@
 #pragma once
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ struct StageMgrArrtibute {
 // ball-skin rewards, block colours and the block-manager geometry cache.
 class MDataAssetModule : public framework::VModule {
     ENGINE_TYPE(MDataAssetModule, framework::VModule)
-public:
+  public:
     using LevelList = std::vector<std::shared_ptr<framework::LevelInfoRowData>>;
     using SplitList = std::vector<std::shared_ptr<framework::StagesplitRowData>>;
 
@@ -54,12 +54,12 @@ public:
     // Colour of a block showing `number` while the board's highest number is `highestNum`.
     engine::Color GetColor(int number, int highestNum);
 
-private:
+  private:
     bool BuildColorRanges();
 
     std::optional<SplitList> _stageSplitList;
     std::optional<LevelList> _levelInfoDataList;
-    std::string _levelRowDataVerson;
+    std::optional<std::string> _levelRowDataVerson;
     std::vector<int> ohterGifts;
     std::map<BlockMgrType, StageMgrArrtibute> _blockMgrAttrDic;
     std::map<int, engine::Color> _range2ColorDict;

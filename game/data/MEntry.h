@@ -70,6 +70,4 @@ class MEntry : public framework::VEntry {
     std::optional<framework::VTimer> timer;
     // Local time of the last interstitial click; empty until one is seen.
     std::optional<std::chrono::system_clock::time_point> watchADtime;
-    // Counted closes since the last click; the attribution milestones count each click once.
-    bool _closeCountedSinceClick = false;
 };

@@ -114,6 +114,8 @@ void MTask::ChangeTaskInfoProcess(int value) {
 }
 
 bool MTask::AddTaskProcess(int amount) {
+    // Before the task table is in, the counter in memory is not yet the saved one.
+    if (!_isInited) _taskInfo.preValue = GetTaskInfo()[0];
     _taskInfo.preValue += amount;
     ChangeTaskInfoProcess(_taskInfo.preValue);
     return _taskInfo.preValue >= _taskInfo.animValue;

@@ -184,6 +184,7 @@ int MZV3OpenCheckStrategy::CheckReadable() {
                 store.Write(std::max(ps, 1), std::max(pc, zc));
             }
         } else {
+            // zs above 1, or a corrupt count below 1: both are repaired from the backup or mirror.
             if (SaveFile::FileExists(store.file.backupPath())) {
                 const int bs = store.BackupStages();
                 if (zs < bs) {

@@ -32,7 +32,9 @@ int PlayerBaseData::LocalDaysBetween(WallClock::TimePoint from, WallClock::TimeP
     return static_cast<int>((LocalDate(to) - LocalDate(from)).count());
 }
 
-std::vector<int> PlayerBaseData::GetLoginDaysInDisk() const { return DataRecord::GetIntArray(LoginDaysInDiskKey, 0, 1); }
+std::vector<int> PlayerBaseData::GetLoginDaysInDisk() const {
+    return DataRecord::GetIntArray(LoginDaysInDiskKey, 0, 1);
+}
 std::vector<float> PlayerBaseData::GetPlayTimeEveryDay() const {
     return DataRecord::GetFloatArray(PlayTimeEveryDayKey, 0.f, 1);
 }
@@ -50,6 +52,7 @@ int PlayerBaseData::GetPlayerCostUSDCount() const { return PlayerPrefs::GetInt(P
 int PlayerBaseData::AddCounter(const char* key, int amount) {
     const int total = PlayerPrefs::GetInt(key, 0) + amount;
     PlayerPrefs::SetInt(key, total);
+    PlayerPrefs::Save();
     return total;
 }
 
@@ -68,9 +71,10 @@ int PlayerBaseData::AddPlayerCostUSDMoney(int money) { return AddCounter(PlayerC
 int PlayerBaseData::AddPlayerCostUSDCount(int count) { return AddCounter(PlayerCostUSDCountKey, count); }
 
 void PlayerBaseData::Awake() {
-    framework::LogInfo("PlayerBaseData: app version " + engine::Application::version() + ", platform " +
-                       (engine::Application::isMobilePlatform() ? "Android" : "desktop") + ", headless " +
-                       (engine::Application::isHeadless() ? "yes" : "no"));
+    framework::LogInfo("PlayerBaseData: engine " + engine::Application::engineVersion() + ", app " +
+                       engine::Application::version() + ", installer " +
+                       engine::Application::installerName() + ", install mode " +
+                       engine::Application::installMode());
 }
 
 void PlayerBaseData::Start() {
@@ -100,6 +104,7 @@ void PlayerBaseData::CheckLoginDays() {
     }
     const int days = LocalDaysBetween(last, now);
     PlayerPrefs::SetString(LastLoginDaysTimeKey, MArchiveModule::DateToText(now));
+    PlayerPrefs::Save();
 
     if (days < 0) {
         engine::Log::Warning("data error");
@@ -128,7 +133,8 @@ void PlayerBaseData::CheckLoginDays() {
         return;
     }
     framework::LogInfo("timeSpan : days = " + std::to_string(days));
-    framework::LogInfo(framework::VTools::FormatWith("timeSpan.days = {0} , 离上一次登录相差 {0} 天。", days));
+    framework::LogInfo(
+        framework::VTools::FormatWith("timeSpan.days = {0} , 离上一次登录相差 {0} 天。", days));
     std::vector<int> logins = GetLoginDaysInDisk();
     const size_t length = logins.size() + static_cast<size_t>(days);
     logins.resize(length, 0);

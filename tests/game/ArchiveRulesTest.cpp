@@ -152,6 +152,24 @@ TEST_F(ArchiveTest, AnUnreadableSaveGivesDefaultsWithoutCachingThem) {
     EXPECT_EQ(archive_->GameCoin(), 40);
 }
 
+TEST_F(ArchiveTest, LevelRecordsSeenWhileTheFileIsUnreadableNeverReplaceTheSavedOnes) {
+    archive_->UnlockedStageCount(3);
+    archive_->SetStageStarsByIndexToJson(1, 3);
+    archive_->SetStageScoreByIndexToJson(2, 4500);
+    const std::string good = ReadBytes(Save().path());
+    Reopen();
+    Save().SaveRaw("{\"StageAllMessageJson\": broken");
+    EXPECT_EQ(archive_->GetStageStarsByIndexFormJson(1), 0);
+    archive_->SetStageStarsByIndexToJson(2, 1);
+    Save().SaveRaw(good);  // readable again
+    EXPECT_EQ(archive_->GetStageStarsByIndexFormJson(1), 3);
+    archive_->SetStageStarsByIndexToJson(3, 2);
+    Reopen();
+    EXPECT_EQ(archive_->GetStageStarsByIndexFormJson(1), 3);
+    EXPECT_EQ(archive_->GetStageScoreByIndexFormJson(2), 4500);
+    EXPECT_EQ(archive_->GetStageStarsByIndexFormJson(3), 2);
+}
+
 // --- Task progress -----------------------------------------------------------------------------
 
 class ArchiveTaskTest : public ArchiveTest {

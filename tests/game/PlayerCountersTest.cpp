@@ -18,7 +18,7 @@ using engine::LogLevel;
 using engine::PlayerPrefs;
 
 class PlayerCountersTest : public DataFixture {
-protected:
+  protected:
     engine::Ref<PlayerBaseData> counters;
 
     void TearDown() override {
@@ -100,7 +100,7 @@ TEST_F(PlayerCountersTest, MinutesOfUnscaledPlayAddToTheTotals) {
     counters->onCalAllPlayTime.Add([&](float t) { totals.push_back(t); });
     const float before = archive()->DayPlayTime();
     engine::Time::setTimeScale(0);  // a paused game still counts play time
-    Frames(36, 2.5f);                // 90 s
+    Frames(36, 2.5f);               // 90 s
     engine::Time::setTimeScale(1);
     ASSERT_EQ(minutes, std::vector<float>{1.f});
     ASSERT_EQ(totals.size(), 1u);
@@ -152,10 +152,13 @@ TEST_F(PlayerCountersTest, CountersLiveUnderTheirKeys) {
     };
     const Case cases[] = {
         {"TOLVClickVideoAdTime", &PlayerBaseData::AddClickVideoCount, &PlayerBaseData::GetClickVideoAdTime},
-        {"TOLVViewEndISAdTime", &PlayerBaseData::AddViewEndIntertitialADCount, &PlayerBaseData::GetViewEndISAdTime},
+        {"TOLVViewEndISAdTime", &PlayerBaseData::AddViewEndIntertitialADCount,
+         &PlayerBaseData::GetViewEndISAdTime},
         {"TOLVClickISAdTime", &PlayerBaseData::AddClickIntertitialADCount, &PlayerBaseData::GetClickISAdTime},
-        {"TOLVPlayerCostUSDMoney", &PlayerBaseData::AddPlayerCostUSDMoney, &PlayerBaseData::GetPlayerCostUSDMoney},
-        {"TOLVPlayerCostUSDCount", &PlayerBaseData::AddPlayerCostUSDCount, &PlayerBaseData::GetPlayerCostUSDCount},
+        {"TOLVPlayerCostUSDMoney", &PlayerBaseData::AddPlayerCostUSDMoney,
+         &PlayerBaseData::GetPlayerCostUSDMoney},
+        {"TOLVPlayerCostUSDCount", &PlayerBaseData::AddPlayerCostUSDCount,
+         &PlayerBaseData::GetPlayerCostUSDCount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -164,6 +167,9 @@ TEST_F(PlayerCountersTest, CountersLiveUnderTheirKeys) {
         EXPECT_EQ(((*counters).*c.add)(3), 5);
         EXPECT_EQ(PlayerPrefs::GetInt(c.key, -1), 5);
     }
+    // A process killed now keeps them: reopening drops whatever was not written.
+    PlayerPrefs::Open(dataDir / "prefs.json");
+    for (const Case& c : cases) EXPECT_EQ(PlayerPrefs::GetInt(c.key, -1), 5) << c.key;
     EXPECT_EQ(counters->GetISAdTimeSUM(), 0);
     for (const char* key : {"TOLVLogindaysInDisk", "TOLVPlayTimeEveryDay", "TOLVVideoTimeEveryDay",
                             "TOLVLastLoginDaysTime", "TOLVVersonExperience"})

@@ -200,7 +200,9 @@ TEST_F(TaskWithoutTablesTest, ChainsWaitForTheTableAndKeepProgressMeanwhile) {
     auto blocks = LogicCast<MBreakBlockTask>(tasks->allLogicList().back());
     ASSERT_TRUE(blocks);
     EXPECT_FALSE(blocks->IsInited());
-    blocks->AddTaskProcess(7);
+    // Progress saved earlier the same day is counted on, not restarted.
+    archive()->SaveTaskProgress("5", {4, 0, 0});
+    blocks->AddTaskProcess(3);
     EXPECT_EQ(archive()->GetTaskProgress("5", {})[0], 7);
 
     LoadTable("TaskSheetData", kTasks);
