@@ -52,10 +52,11 @@ MTaskComp::MTaskComp(MTaskPtr task, engine::Transform* parent)
 void MTaskComp::Listen(void (MTaskComp::*handler)()) {
     engine::Button* button = MV ? MV->act_button() : nullptr;
     if (!button) return;
-    std::weak_ptr<VLogic> weak = weak_from_this();
-    button->onClick.AddListener([weak, handler] {
-        if (auto self = LogicCast<MTaskComp>(weak.lock()); self && !self->isDestroyed())
-            (self.get()->*handler)();
+    std::weak_ptr<char> alive = _alive;
+    button->onClick.AddListener([this, alive, handler] {
+        if (alive.expired() || isDestroyed()) return;
+        auto keep = weak_from_this().lock();  // the item outlives its own handler
+        (this->*handler)();
     });
 }
 

@@ -60,6 +60,10 @@ class MTaskComp : public framework::VPoolUIComponent {
     // Listeners hold the item weakly: an item destroyed under a pending click does nothing.
     void Listen(void (MTaskComp::*handler)());
 
+    // Lives exactly as long as the item. The first draw runs in the constructor, before any
+    // shared pointer owns the item, so its listener cannot hold a weak pointer to the item.
+    std::shared_ptr<char> _alive = std::make_shared<char>();
+
     engine::Ref<MTaskCompView> MV;
     MTaskPtr _task;
     MTaskInfo _info;
