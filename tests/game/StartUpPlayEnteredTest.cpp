@@ -1,0 +1,123 @@
+// The game entry's duties once the play scene is in: the subscription state decided at start
+// and the interstitial asked for after a stretch without a tap. The whole game runs in process
+// on the built package.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "bridges/SDKManager.h"
+#include "engine/runtime/Log.h"
+#include "tests/game/LaunchedGameFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class StartUpSubscriptionTest : public gametest::LaunchedGameTest {};
+
+TEST_F(StartUpSubscriptionTest, StateFollowsTheEndTimeAndTheRemainingDays) {
+    struct Case {
+        const char* name;
+        bool endSaved;
+        std::chrono::minutes endFromStart;
+        int remainingDays;
+        bool savedActive;  // the state the last run left
+        bool active;
+    };
+    const Case cases[] = {
+        {"running, days left", true, 24h, 1, false, true},
+        {"running, ends within the hour", true, 30min, 5, false, true},
+        {"running, no days left", true, 24h, 0, true, false},
+        {"ended an hour ago", true, -1h, 3, true, false},
+        {"never bought", false, 0min, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDataFolder();
+        {
+            auto save = SaveBeforeStart();
+            save->GameCoin(350);
+            save->UnlockedStageCount(3);
+            if (c.endSaved) save->SubcriptEndTimeUTC(At(kStart) + c.endFromStart);
+            save->MSubscriptRemainTimes(c.remainingDays);
+            save->MSubscriptionState(c.savedActive ? MArchiveModule::SubscriptionKye : 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        EXPECT_EQ(archive()->IsInSubscriptionState(), c.active);
+        // Both stores agree, so the next start reads the same state.
+        const int expected = c.active ? MArchiveModule::SubscriptionKye : 0;
+        EXPECT_EQ(engine::SaveFile::Default().Load<int>("MSubscriptionState", -1), expected);
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("MSubscriptionState", -1), expected);
+        Stop();
+    }
+}
+
+class StartUpIdleAdTest : public gametest::LaunchedGameTest {
+  protected:
+    static constexpr float kIdleFrameSeconds = 0.25f;
+
+    // A press and its release away from every button, so only the idle countdown sees it.
+    void Tap() {
+        const engine::Vec2 away{-40.f, -40.f};
+        engine::Input::FeedPointerDown(away);
+        Frame();
+        engine::Input::FeedPointerUp(away);
+        Frame();
+    }
+    void Idle(float seconds) {
+        for (float t = 0; t < seconds; t += kIdleFrameSeconds) Frame(kIdleFrameSeconds);
+    }
+    static int LinesOf(const engine::LogCapture& log, const std::string& text) {
+        int n = 0;
+        for (const auto& line : log.Lines()) n += line.text == text;
+        return n;
+    }
+};
+
+TEST_F(StartUpIdleAdTest, ATapRestartsTheCountdownAndEveryIdleStretchAsksAgain) {
+    {
+        auto save = SaveBeforeStart();
+        save->GameCoin(350);
+        save->UnlockedStageCount(3);
+        save->MFirstEntryLevel_01(false);
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    Frames(60);
+    // The bridge lives once per process (ctest runs each test in a process of its own); without
+    // it the entry's own timeout line still shows each request.
+    SDKManager* sdk = SDKManager::Instance();
+
+    struct Step {
+        const char* what;
+        bool tap;
+        float idleSeconds;
+        int requests;  // "noaction" interstitials asked for since the first tap
+    };
+    const Step steps[] = {
+        {"tap", true, 0, 0},
+        {"40 s without a tap", false, 40, 0},
+        {"tap before the 45 s are up", true, 0, 0},
+        {"40 s more, 80 s since the first tap", false, 40, 0},
+        {"45 s since the last tap", false, 10, 1},
+        {"another 45 s", false, 45, 2},
+        {"and another", false, 45, 3},
+        {"tap", true, 0, 3},
+        {"40 s without a tap", false, 40, 3},
+        {"45 s since that tap", false, 10, 4},
+    };
+    engine::LogCapture log;
+    const int before = sdk ? sdk->interstitialRequests() : 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.tap) Tap();
+        Idle(s.idleSeconds);
+        EXPECT_EQ(LinesOf(log, "-----> NoAction timer is timeout."), s.requests);
+        if (sdk) {
+            EXPECT_EQ(LinesOf(log, "showInterstitial noaction"), s.requests);
+            EXPECT_EQ(sdk->interstitialRequests() - before, s.requests);
+        }
+    }
+}
+
+}  // namespace
