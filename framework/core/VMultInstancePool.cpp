@@ -6,26 +6,13 @@
 #include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VCallBackModule.h"
+#include "framework/core/VPoolMaps.h"
 
 namespace framework {
 
 namespace {
-template <class M>
-std::vector<std::string> Keys(const M& m) {
-    std::vector<std::string> out;
-    out.reserve(m.size());
-    for (const auto& [k, v] : m) out.push_back(k);
-    return out;
-}
-
-template <class M>
-typename M::mapped_type Take(M& m, const std::string& key) {
-    auto it = m.find(key);
-    if (it == m.end()) return {};
-    typename M::mapped_type out = std::move(it->second);
-    m.erase(it);
-    return out;
-}
+using poolmaps::Keys;
+using poolmaps::Take;
 
 void DestroyAll(std::vector<engine::Ref<engine::GameObject>>& list) {
     for (auto& ref : list)
@@ -108,7 +95,8 @@ void VMultInstancePool::OnAssetLoadBack(const std::string& shortPath, const Asse
     VNoneInstancePool::OnAssetLoadBack(shortPath, asset);
     if (!HasEntry(shortPath)) return;
     AssetPtr held = HeldAsset(shortPath);
-    if (held && !engine::TypeCast<engine::Prefab>(held.get())) engine::Log::Error("非GameObject类型用了多实例内存池!");
+    if (held && !engine::TypeCast<engine::Prefab>(held.get()))
+        engine::Log::Error("非GameObject类型用了多实例内存池!");
     // With nothing to clone the target is dropped all the same, so its requests are answered
     // instead of waiting for a clean-up.
     FillTarget(shortPath);
@@ -175,8 +163,9 @@ bool VMultInstancePool::RetrieveInstance(engine::GameObject* instance, bool dest
     if (!instance) return false;
     for (const std::string& path : Keys(_path2UsingGameObjectListDict)) {
         auto& using_ = _path2UsingGameObjectListDict[path];
-        auto it = std::find_if(using_.begin(), using_.end(),
-                               [instance](const engine::Ref<engine::GameObject>& r) { return r.get() == instance; });
+        auto it = std::find_if(
+            using_.begin(), using_.end(),
+            [instance](const engine::Ref<engine::GameObject>& r) { return r.get() == instance; });
         if (it == using_.end()) continue;
         using_.erase(it);
         DropUse(path);
@@ -197,7 +186,8 @@ VNoneInstancePool::AssetPtr VMultInstancePool::GetAsset(const std::string& /*sho
     return nullptr;
 }
 
-void VMultInstancePool::GetAsset(const std::string& shortPath, AssetCallBack callBack, ObjectArray callBackArgs) {
+void VMultInstancePool::GetAsset(const std::string& shortPath, AssetCallBack callBack,
+                                 ObjectArray callBackArgs) {
     engine::Log::Error("对于多实例内存池，请调用GetInstance(),获取资源……");
     if (!callBack) return;
     auto callBacks = VCallBackModule::Current();
@@ -206,8 +196,9 @@ void VMultInstancePool::GetAsset(const std::string& shortPath, AssetCallBack cal
         engine::Log::Error("没有回调模块,无法应答 " + shortPath);
         return;
     }
-    callBacks->AddCallBack(
-        0, [callBack, shortPath, callBackArgs](const ObjectArray&) { callBack(shortPath, nullptr, callBackArgs); });
+    callBacks->AddCallBack(0, [callBack, shortPath, callBackArgs](const ObjectArray&) {
+        callBack(shortPath, nullptr, callBackArgs);
+    });
 }
 
 bool VMultInstancePool::RetrieveAsset(const std::string& /*shortPath*/) {
@@ -237,7 +228,8 @@ void VMultInstancePool::UnLoadAsset(const std::string& shortPath) {
     for (size_t i = 0; i < preCallBacks.size(); ++i)
         if (preCallBacks[i]) preCallBacks[i](shortPath, i < preParams.size() ? preParams[i] : ObjectArray{});
     for (size_t i = 0; i < getCallBacks.size(); ++i)
-        if (getCallBacks[i]) getCallBacks[i](shortPath, nullptr, i < getParams.size() ? getParams[i] : ObjectArray{});
+        if (getCallBacks[i])
+            getCallBacks[i](shortPath, nullptr, i < getParams.size() ? getParams[i] : ObjectArray{});
     VNoneInstancePool::UnLoadAsset(shortPath);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VPoolBundleSource.h"
+#include "framework/core/VPoolMaps.h"
 
 namespace framework {
 
@@ -17,22 +18,8 @@ bool EraseValue(V& v, const X& x) {
     return true;
 }
 
-template <class M>
-std::vector<std::string> Keys(const M& m) {
-    std::vector<std::string> out;
-    out.reserve(m.size());
-    for (const auto& [k, v] : m) out.push_back(k);
-    return out;
-}
-
-template <class M>
-typename M::mapped_type Take(M& m, const std::string& key) {
-    auto it = m.find(key);
-    if (it == m.end()) return {};
-    typename M::mapped_type out = std::move(it->second);
-    m.erase(it);
-    return out;
-}
+using poolmaps::Keys;
+using poolmaps::Take;
 }  // namespace
 
 VNoneInstancePool::VNoneInstancePool(const std::string& pollName) : _pollName(pollName) {
@@ -44,7 +31,8 @@ VNoneInstancePool::VNoneInstancePool(const std::string& pollName) : _pollName(po
 VNoneInstancePool::~VNoneInstancePool() = default;
 
 bool VNoneInstancePool::IsLoading(const std::string& shortPath) const {
-    return std::find(_inLoadingPathList.begin(), _inLoadingPathList.end(), shortPath) != _inLoadingPathList.end();
+    return std::find(_inLoadingPathList.begin(), _inLoadingPathList.end(), shortPath) !=
+           _inLoadingPathList.end();
 }
 
 VNoneInstancePool::AssetPtr VNoneInstancePool::HeldAsset(const std::string& shortPath) const {
@@ -92,7 +80,8 @@ VNoneInstancePool::AssetPtr VNoneInstancePool::GetAsset(const std::string& short
     return it->second;
 }
 
-void VNoneInstancePool::GetAsset(const std::string& shortPath, AssetCallBack callBack, ObjectArray callBackArgs) {
+void VNoneInstancePool::GetAsset(const std::string& shortPath, AssetCallBack callBack,
+                                 ObjectArray callBackArgs) {
     _path2GetAssetCallBack[shortPath].push_back(std::move(callBack));
     _path2GetAssetCallBackParams[shortPath].push_back(std::move(callBackArgs));
     if (IsLoading(shortPath) || HeldAsset(shortPath)) {
@@ -140,7 +129,8 @@ void VNoneInstancePool::DoUpdate() {
         auto callBacks = Take(_path2GetAssetCallBack, path);
         auto params = Take(_path2GetAssetCallBackParams, path);
         for (size_t i = 0; i < callBacks.size(); ++i)
-            if (callBacks[i]) callBacks[i](path, HeldAsset(path), i < params.size() ? params[i] : ObjectArray{});
+            if (callBacks[i])
+                callBacks[i](path, HeldAsset(path), i < params.size() ? params[i] : ObjectArray{});
     }
     tempPathList.clear();
     VLogic::DoUpdate();
@@ -181,11 +171,13 @@ void VNoneInstancePool::UnLoadAsset(const std::string& shortPath) {
     auto loadCallBacks = Take(_path2LoadAssetCallBack, shortPath);
     auto loadParams = Take(_path2LoadAssetCallBackParams, shortPath);
     for (size_t i = 0; i < loadCallBacks.size(); ++i)
-        if (loadCallBacks[i]) loadCallBacks[i](shortPath, i < loadParams.size() ? loadParams[i] : ObjectArray{});
+        if (loadCallBacks[i])
+            loadCallBacks[i](shortPath, i < loadParams.size() ? loadParams[i] : ObjectArray{});
     auto getCallBacks = Take(_path2GetAssetCallBack, shortPath);
     auto getParams = Take(_path2GetAssetCallBackParams, shortPath);
     for (size_t i = 0; i < getCallBacks.size(); ++i)
-        if (getCallBacks[i]) getCallBacks[i](shortPath, nullptr, i < getParams.size() ? getParams[i] : ObjectArray{});
+        if (getCallBacks[i])
+            getCallBacks[i](shortPath, nullptr, i < getParams.size() ? getParams[i] : ObjectArray{});
     auto it = _path2AssetDict.find(shortPath);
     if (it != _path2AssetDict.end()) {
         if (it->second) {
@@ -201,8 +193,8 @@ void VNoneInstancePool::UnLoadAsset(const AssetPtr& asset) {
     if (!asset) return;
     auto it = _asset2pathDict.find(asset.get());
     if (it == _asset2pathDict.end()) {
-        engine::Log::Error("使用" + typeName() + ",卸载资源name=" + asset->name() + ",type=" +
-                           asset->GetType()->name + " 失败!");
+        engine::Log::Error("使用" + typeName() + ",卸载资源name=" + asset->name() +
+                           ",type=" + asset->GetType()->name + " 失败!");
         return;
     }
     const std::string path = it->second;
@@ -217,7 +209,9 @@ void VNoneInstancePool::GC(bool forceAll) {
     }
 }
 
-bool VNoneInstancePool::IsAssetExists(const std::string& shortPath) const { return HeldAsset(shortPath) != nullptr; }
+bool VNoneInstancePool::IsAssetExists(const std::string& shortPath) const {
+    return HeldAsset(shortPath) != nullptr;
+}
 
 int32_t VNoneInstancePool::GetAssetUseCount(const std::string& shortPath) const {
     if (shortPath.empty()) return 0;

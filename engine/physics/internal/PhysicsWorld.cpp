@@ -24,6 +24,23 @@ std::shared_ptr<T> Lock(T* p) {
 }
 
 bool SamePose(Vec2 p, float r, Vec2 q, float s) { return p.x == q.x && p.y == q.y && r == s; }
+
+// The relative velocity of a contact's bodies and, unless it is a trigger, its manifold.
+ContactData ReadContact(b2Contact* contact, bool trigger) {
+    ContactData data;
+    data.relativeVelocity = FromB2(contact->GetFixtureA()->GetBody()->GetLinearVelocity() -
+                                   contact->GetFixtureB()->GetBody()->GetLinearVelocity());
+    if (trigger) return data;
+    b2WorldManifold wm;
+    contact->GetWorldManifold(&wm);
+    data.normal = FromB2(wm.normal);
+    data.pointCount = contact->GetManifold()->pointCount;
+    for (int i = 0; i < data.pointCount; ++i) {
+        data.points[i] = FromB2(wm.points[i]);
+        data.separations[i] = wm.separations[i];
+    }
+    return data;
+}
 }  // namespace
 
 Hold MakeHold(Collider2D* c) {
@@ -130,17 +147,7 @@ void PhysicsWorld::BeginContact(b2Contact* contact) {
     touching_[contact] = Touch{a, b, trigger, step_};
     PendingEvent e{Phase::Enter, trigger, MakeHold(a), MakeHold(b), {}};
     if (!e.a || !e.b) return;
-    e.data.relativeVelocity = FromB2(fa->GetBody()->GetLinearVelocity() - fb->GetBody()->GetLinearVelocity());
-    if (!trigger) {
-        b2WorldManifold wm;
-        contact->GetWorldManifold(&wm);
-        e.data.normal = FromB2(wm.normal);
-        e.data.pointCount = contact->GetManifold()->pointCount;
-        for (int i = 0; i < e.data.pointCount; ++i) {
-            e.data.points[i] = FromB2(wm.points[i]);
-            e.data.separations[i] = wm.separations[i];
-        }
-    }
+    e.data = ReadContact(contact, trigger);
     pending_.push_back(std::move(e));
 }
 
@@ -285,19 +292,7 @@ void PhysicsWorld::Simulate(float dt) {
         if (t.enteredStep == step_) continue;
         PendingEvent e{Phase::Stay, t.trigger, MakeHold(t.a), MakeHold(t.b), {}};
         if (!e.a || !e.b) continue;
-        b2Body* ba = contact->GetFixtureA()->GetBody();
-        b2Body* bb = contact->GetFixtureB()->GetBody();
-        e.data.relativeVelocity = FromB2(ba->GetLinearVelocity() - bb->GetLinearVelocity());
-        if (!t.trigger) {
-            b2WorldManifold wm;
-            contact->GetWorldManifold(&wm);
-            e.data.normal = FromB2(wm.normal);
-            e.data.pointCount = contact->GetManifold()->pointCount;
-            for (int i = 0; i < e.data.pointCount; ++i) {
-                e.data.points[i] = FromB2(wm.points[i]);
-                e.data.separations[i] = wm.separations[i];
-            }
-        }
+        e.data = ReadContact(contact, t.trigger);
         pending_.push_back(std::move(e));
     }
     UpdateStaticTriggers();
