@@ -40,4 +40,9 @@ PhysicsDemoScene BuildPhysicsDemoScene(const PhysicsDemoOptions& options = {});
 // benchmark compares Physics2D::Simulate with. Contact bookkeeping stays consistent.
 void StepBox2DWorldOnly(float step);
 
+// Off: balls step in Box2D like any other body (the baseline of the ball step's benchmark).
+void SetBallStepEnabled(bool on);
+// Bodies that took the ball step in the last step.
+int BallStepCount();
+
 }  // namespace engine
