@@ -242,6 +242,9 @@ const Hold& PhysicsWorld::BallHold(BallState& ball) {
 
 void PhysicsWorld::BuildSweepShapes() {
     shapes_.clear();
+    cellItems_.clear();
+    wideShapes_.clear();
+    gridW_ = gridH_ = 0;
     for (Collider2D* c : colliders_) c->sweepIndex_ = -1;
     uint32_t ballLayers = 0;
     for (const BallState& b : balls_) {
@@ -299,9 +302,6 @@ void PhysicsWorld::BuildSweepShapes() {
     }
 
     // A uniform grid over the shapes, rebuilt every step since any of them may have moved.
-    cellItems_.clear();
-    wideShapes_.clear();
-    gridW_ = gridH_ = 0;
     int n = static_cast<int>(shapes_.size());
     if (!n) return;
     constexpr int kMaxCells = 256, kWide = 64;
@@ -430,24 +430,35 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
     scratchTouched_.clear();
     ballHold_ = {};
     double x = ball.x, y = ball.y, rest = 1;  // rest: the part of the step still to move
-    // Everything the ball can reach in this step, bounces included.
-    double reachAll = std::sqrt(ball.vx * ball.vx + ball.vy * ball.vy) * h + r;
-    GatherShapes(x - reachAll, y - reachAll, x + reachAll, y + reachAll, scratchNear_);
+    // Everything the ball can reach from (gx, gy) within the rest of the step, bounces included;
+    // gathered again should a bounce speed it up beyond that.
+    double gx = 0, gy = 0, gReach = -1;
     for (int bounce = 0;; ++bounce) {
+        double reachNow = std::sqrt(ball.vx * ball.vx + ball.vy * ball.vy) * h * rest + r;
+        if (x - reachNow < gx - gReach || x + reachNow > gx + gReach || y - reachNow < gy - gReach ||
+            y + reachNow > gy + gReach) {
+            gx = x, gy = y, gReach = reachNow;
+            GatherShapes(x - reachNow, y - reachNow, x + reachNow, y + reachNow, scratchNear_);
+            std::erase_if(scratchNear_, [&](int i) { return !LayersCollide(layer, shapes_[i].layer); });
+        }
         double dx = ball.vx * h * rest, dy = ball.vy * h * rest;
         double x1 = x + dx, y1 = y + dy;
         double bx0 = std::min(x, x1) - r, by0 = std::min(y, y1) - r, bx1 = std::max(x, x1) + r,
                by1 = std::max(y, y1) + r;
         scratchShapes_.clear();
+        bool triggers = false;
         for (int i : scratchNear_) {
             const SweepShape& s = shapes_[i];
-            if (s.maxX >= bx0 && s.minX <= bx1 && s.maxY >= by0 && s.minY <= by1) scratchShapes_.push_back(i);
+            if (s.maxX >= bx0 && s.minX <= bx1 && s.maxY >= by0 && s.minY <= by1) {
+                scratchShapes_.push_back(i);
+                triggers = triggers || s.trigger;
+            }
         }
         double best = 2, bnx = 0, bny = 0;
         int hit = -1;
         for (int i : scratchShapes_) {
             const SweepShape& s = shapes_[i];
-            if (s.trigger || !LayersCollide(layer, s.layer)) continue;
+            if (s.trigger) continue;
             double nx, ny, t;
             // Only a centre within the shape's bounds grown by the radius can touch it.
             bool near = x >= s.minX - r && x <= s.maxX + r && y >= s.minY - r && y <= s.maxY + r;
@@ -465,7 +476,8 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
         // Triggers swept over on the way to the hit (or to the end of the step).
         for (int i : scratchShapes_) {
             const SweepShape& s = shapes_[i];
-            if (!s.trigger || !LayersCollide(layer, s.layer)) continue;
+            if (!triggers) break;
+            if (!s.trigger) continue;
             if (std::find(scratchTouched_.begin(), scratchTouched_.end(), s.collider) !=
                 scratchTouched_.end())
                 continue;
@@ -506,11 +518,6 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
         float threshold = std::min(ballThreshold, s.threshold);
         double k = -vn > threshold ? 1 + e : 1;
         ball.vx -= k * vn * bnx, ball.vy -= k * vn * bny;
-        double reachNow = std::sqrt(ball.vx * ball.vx + ball.vy * ball.vy) * h * rest + r;
-        if (reachNow > reachAll) {  // sped up by a bounciness above 1
-            reachAll = reachNow;
-            GatherShapes(x - reachAll, y - reachAll, x + reachAll, y + reachAll, scratchNear_);
-        }
     }
     LeaveTouching(ball, x, y, r);
     for (const BallContact& c : ball.touching)

@@ -170,18 +170,19 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
         std::vector<Collider2D*> triggers;  // trigger overlaps at the end of the last step
     };
     struct SweepShape {
+        // What the broad tests read first, in one cache line.
+        double minX, minY, maxX, maxY;  // bounds, radius included
         Collider2D* collider;
         int layer;
+        uint32_t stamp;
+        int count;
         bool trigger;
         bool circle;
-        int count;
+        float bounciness, threshold;
         double radius;                                                // a circle's radius, a polygon's skin
         double cx, cy;                                                // a circle's centre
         double px[b2_maxPolygonVertices], py[b2_maxPolygonVertices];  // world vertices
         double nx[b2_maxPolygonVertices], ny[b2_maxPolygonVertices];  // outward edge normals
-        double minX, minY, maxX, maxY;                                // bounds, radius included
-        float bounciness, threshold;
-        uint32_t stamp;
     };
     std::vector<BallState> balls_;
     std::vector<SweepShape> shapes_;
