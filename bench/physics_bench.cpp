@@ -77,6 +77,7 @@ int Enters(const PhysicsDemoScene& s) {
 struct Figure {
     double msPerStep;
     double hitsPerStep;
+    int lost;  // balls inside a block or outside the walls at the end
 };
 
 Figure Measure(int balls, bool ballStep, int steps) {
@@ -86,34 +87,33 @@ Figure Measure(int balls, bool ballStep, int steps) {
     for (int i = 0; i < steps; ++i) Physics2D::Simulate(0.02f);
     auto t1 = std::chrono::steady_clock::now();
     Figure f{std::chrono::duration<double, std::milli>(t1 - t0).count() / steps,
-             double(Enters(s) - before) / steps};
+             double(Enters(s) - before) / steps, 0};
     if (ballStep && BallStepCount() != balls)
         std::printf("only %d of %d balls took the ball step\n", BallStepCount(), balls);
     // Nothing may end up inside a block or outside the walls.
-    int lost = 0;
     for (GameObject* b : s.balls) {
         Vec2 p = b->transform().position().xy();
-        if (std::fabs(p.x) > s.width * 0.5f || std::fabs(p.y) > s.height * 0.5f + 0.1f) ++lost;
+        if (std::fabs(p.x) > s.width * 0.5f || std::fabs(p.y) > s.height * 0.5f + 0.1f) ++f.lost;
         for (GameObject* block : s.blocks)
-            if (Physics2D::OverlapPoint(p, 1 << block->layer()) == block->GetComponent<Collider2D>()) ++lost;
+            if (Physics2D::OverlapPoint(p, 1 << block->layer()) == block->GetComponent<Collider2D>())
+                ++f.lost;
     }
-    if (lost) std::printf("%d balls inside a block or outside the walls\n", lost);
     World::Reset();
     return f;
 }
 
 void Report() {
     std::printf("ball speed %.1f units/s (twice the ball table's speed), step 0.02 s, one core\n", kSpeed);
-    std::printf("%6s %14s %10s\n", "balls", "ball step ms", "hits/step");
+    std::printf("%6s %14s %10s %6s\n", "balls", "ball step ms", "hits/step", "lost");
     Figure full{};
     for (int n : {50, 100, 200, 300, 400, 500}) {
         Figure f = Measure(n, true, 1000);
-        std::printf("%6d %14.4f %10.1f\n", n, f.msPerStep, f.hitsPerStep);
+        std::printf("%6d %14.4f %10.1f %6d\n", n, f.msPerStep, f.hitsPerStep, f.lost);
         if (n == 500) full = f;
     }
     Figure box2d = Measure(500, false, 10);
-    std::printf("box2d continuous, 500 balls: %.2f ms per step, %.1f hits/step\n", box2d.msPerStep,
-                box2d.hitsPerStep);
+    std::printf("box2d continuous, 500 balls: %.2f ms per step, %.1f hits/step, %d lost\n", box2d.msPerStep,
+                box2d.hitsPerStep, box2d.lost);
     std::printf("ball step, 500 balls: %.4f ms per step\n", full.msPerStep);
     std::printf("ratio %.0f (box2d continuous / ball step)\n", box2d.msPerStep / full.msPerStep);
     std::fflush(stdout);

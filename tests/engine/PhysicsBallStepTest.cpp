@@ -328,3 +328,18 @@ TEST_F(PhysicsBallStepTest, QueriesSeeBalls) {
     EXPECT_NEAR(cast.centroid.x, 1.8f, 0.01f);
     EXPECT_FALSE(Physics2D::Raycast({0, 0}, {1, 0}, 10, 1 << 11)) << "outside the mask";
 }
+
+TEST_F(PhysicsBallStepTest, BlockDestroyedByItsHitEndsTheContactOnce) {
+    // As play does: the block's last hit destroys it from inside the enter call.
+    Ref<GameObject> block(Box("block", {1, 0}, {0.5f, 0.5f}, 11));
+    auto* onBlock = block->AddComponent<Recorder>();
+    onBlock->onEnter = [&](const Collision2D&) { World::DestroyImmediate(block.get()); };
+    GameObject* ball = Ball({0, 0}, {10, 0});
+    auto* onBall = ball->AddComponent<Recorder>();
+    Step(10);
+    EXPECT_FALSE(block);
+    EXPECT_EQ(onBall->Count("enter"), 1);
+    EXPECT_EQ(onBall->Count("exit"), 1);
+    EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, -10.f) << "it bounced off the block";
+    EXPECT_LT(ball->transform().position().x, 0.f);
+}
