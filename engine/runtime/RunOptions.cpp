@@ -38,7 +38,9 @@ constexpr O::Flag kFlags[] = {
     {"--screenshot", nullptr, "FILE", "write a PNG of the frame given by --screenshot-at (default: the last)",
      [](O& o, const std::string& v, std::string&) { return o.screenshot = v, true; }},
     {"--screenshot-at", nullptr, "N", "the frame --screenshot writes",
-     [](O& o, const std::string& v, std::string& e) { return Number("--screenshot-at", v, 1, o.screenshotAt, e); }},
+     [](O& o, const std::string& v, std::string& e) {
+         return Number("--screenshot-at", v, 1, o.screenshotAt, e);
+     }},
     {"--data-dir", nullptr, "DIR", "save file, its backup, preferences and download cache (default below)",
      [](O& o, const std::string& v, std::string&) { return o.dataDir = v, true; }},
     {"--package", nullptr, "DIR", "the packaged assets (default: <build>/package beside the executable)",
@@ -111,32 +113,36 @@ std::string RunOptions::Usage() {
 std::string RunOptions::Help(const std::string& game) {
     std::string out = game + " " + Application::version() +
                       ": aim, fire a stream of balls, clear the blocks before they reach the line.\n\n"
-                      "usage: " + game + " [flags]\n\nflags:\n";
+                      "usage: " +
+                      game + " [flags]\n\nflags:\n";
     size_t width = 0;
     for (const Flag& f : Flags()) width = std::max(width, FlagText(f).size());
     for (const Flag& f : Flags()) {
         std::string text = FlagText(f);
         out += "  " + text + std::string(width - text.size() + 2, ' ') + f.help + "\n";
     }
-    out += "\ndata folder (--data-dir): $XDG_DATA_HOME/" + game + ", else $HOME/.local/share/" + game +
-           "\n  now: " + DefaultDataDir(game) +
-           "\n  holds save.json (the progress), save.json.bac (its backup), prefs.json and bundle_cache/\n"
-           "\nkeys: mouse = touch; Escape = back (closes the top panel, or asks to quit)\n"
-           "\ninput script (--input FILE): one event per line, \"<frame> <action> ...\", frames count from 1;\n"
-           "blank lines and lines starting with # are ignored. Positions are window pixels.\n"
-           "  120 down 270 800      pointer pressed at (270, 800)\n"
-           "  125 move 270 700      pointer moved\n"
-           "  130 up 270 700        pointer released\n"
-           "  200 key escape down   a key pressed (201 key escape up: released)\n"
-           "  300 focus 0           the game loses focus (310 focus 1: gains it)\n"
-           "  400 quit              the game quits\n"
-           "\nexample: " + game + " --headless --frames 300 --screenshot shot.png --input play.txt --seed 7\n";
+    out +=
+        "\ndata folder (--data-dir): $XDG_DATA_HOME/" + game + ", else $HOME/.local/share/" + game +
+        "\n  now: " + DefaultDataDir(game) +
+        "\n  holds save.json (the progress), prefs.json, their backups (.bac) and bundle_cache/\n"
+        "\nkeys: mouse = touch; Escape = back (the back key, for the panel on top)\n"
+        "\ninput script (--input FILE): one event per line, \"<frame> <action> ...\", frames count from 1;\n"
+        "blank lines and lines starting with # are ignored. Positions are window pixels.\n"
+        "  120 down 270 800      pointer pressed at (270, 800)\n"
+        "  125 move 270 700      pointer moved\n"
+        "  130 up 270 700        pointer released\n"
+        "  200 key escape down   a key pressed (201 key escape up: released)\n"
+        "  300 focus 0           the game loses focus (310 focus 1: gains it)\n"
+        "  400 quit              the game quits\n"
+        "\nexample: " +
+        game + " --headless --frames 300 --screenshot shot.png --input play.txt --seed 7\n";
     return out;
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + game;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + game;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/" + game;
     return "./" + game + "-data";
 }
 
