@@ -8,6 +8,13 @@ cmake --build build/release -j"$(nproc)"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/release/app/bounce "$@"
 fi
+# No display: long enough for the launch to finish and the first screen after it to be up.
 shot="$PWD/build/release/screenshot.png"
-build/release/app/bounce --headless --frames 180 --screenshot "$shot" "$@"
-echo "No display: ran headless, screenshot at $shot"
+rm -f "$shot"
+build/release/app/bounce --headless --frames 420 --screenshot "$shot" "$@"
+if [ -f "$shot" ]; then
+  echo "No display: ran headless, screenshot of the first screen at $shot"
+else
+  echo "No display: ran headless, but no screenshot was written" >&2
+  exit 1
+fi

@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (opt.help) {
-        std::printf("%s", RunOptions::Usage().c_str());
+        std::printf("%s", RunOptions::Help(kGameName).c_str());
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("%s %s\n", kGameName, Application::version().c_str());
         return 0;
     }
     if (opt.headless) {

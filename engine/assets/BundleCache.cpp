@@ -91,7 +91,8 @@ bool BundleCache::Put(const std::string& bundleName, const Hash128& hash, std::s
     return true;
 }
 
-std::optional<std::string> BundleCache::Read(const std::string& bundleName, const Hash128& hash) {
+std::optional<std::string> BundleCache::Read(const std::string& bundleName, const Hash128& hash,
+                                             std::string_view expectedDigest) {
     if (!IsCached(bundleName, hash)) return std::nullopt;
     fs::path file = DataFile(bundleName, hash);
     std::ifstream in(file, std::ios::binary);
@@ -99,7 +100,12 @@ std::optional<std::string> BundleCache::Read(const std::string& bundleName, cons
     ss << in.rdbuf();
     std::string bytes = ss.str();
     std::string why;
-    if (!in || !BundleReader::Parse(bytes, &why)) {
+    if (in && !expectedDigest.empty()) {
+        // A copy that still parses may have changed since it was checked in.
+        if (const std::string actual = Md5Hex(bytes); !EqualsIgnoreCase(actual, expectedDigest))
+            why = "digest " + actual + ", expected " + std::string(expectedDigest);
+    }
+    if (!in || !why.empty() || !BundleReader::Parse(bytes, &why)) {
         // Damaged after it was written: drop it so the next attempt downloads it again.
         Log::Warning("cached bundle " + bundleName + " " + hash.ToString() + " is damaged (" + why + "); removed");
         std::error_code ec;
@@ -109,8 +115,9 @@ std::optional<std::string> BundleCache::Read(const std::string& bundleName, cons
     return bytes;
 }
 
-std::shared_ptr<AssetBundle> BundleCache::Load(const std::string& bundleName, const Hash128& hash) {
-    auto bytes = Read(bundleName, hash);
+std::shared_ptr<AssetBundle> BundleCache::Load(const std::string& bundleName, const Hash128& hash,
+                                                std::string_view expectedDigest) {
+    auto bytes = Read(bundleName, hash, expectedDigest);
     if (!bytes) return nullptr;
     return AssetBundle::LoadFromMemory(std::move(*bytes));
 }

@@ -23,10 +23,14 @@ public:
     // their MD5 equals it (either case). Written atomically; false and `error` otherwise.
     static bool Put(const std::string& bundleName, const Hash128& hash, std::string_view bytes,
                     std::string_view expectedDigest, std::string* error = nullptr);
-    // The cached bytes, checked again as a whole bundle; nullopt when absent or damaged.
-    static std::optional<std::string> Read(const std::string& bundleName, const Hash128& hash);
-    // Opens the cached version as a bundle; null when it is not cached.
-    static std::shared_ptr<AssetBundle> Load(const std::string& bundleName, const Hash128& hash);
+    // The cached bytes, checked again as a whole bundle and, unless `expectedDigest` is empty,
+    // against the manifest's digest; nullopt when absent, and a damaged or changed copy is
+    // removed so that it is fetched again.
+    static std::optional<std::string> Read(const std::string& bundleName, const Hash128& hash,
+                                           std::string_view expectedDigest = {});
+    // Opens the cached version as a bundle; null when it is not cached (checked as Read does).
+    static std::shared_ptr<AssetBundle> Load(const std::string& bundleName, const Hash128& hash,
+                                             std::string_view expectedDigest = {});
     // Removes every cached bundle; false when something could not be removed.
     static bool ClearCache();
 

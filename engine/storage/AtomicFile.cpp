@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -34,6 +35,10 @@ void SyncDirectory(const fs::path& dir) {
 }
 
 }  // namespace
+
+std::string AtomicFile::TooLargeMessage(const fs::path& file, std::size_t maxBytes) {
+    return file.string() + " is larger than " + std::to_string(maxBytes >> 20) + " MB";
+}
 
 fs::path AtomicFile::TempPathFor(const fs::path& file) {
     fs::path tmp = file;
@@ -84,10 +89,16 @@ bool AtomicFile::Write(const fs::path& file, std::string_view data, std::string&
     return true;
 }
 
-std::optional<std::string> AtomicFile::Read(const fs::path& file, std::string& error) {
+std::optional<std::string> AtomicFile::Read(const fs::path& file, std::string& error, std::size_t maxBytes) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::string("cannot open ") + file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        error = TooLargeMessage(file, maxBytes);
+        ::close(fd);
         return std::nullopt;
     }
     std::string out;
@@ -102,6 +113,11 @@ std::optional<std::string> AtomicFile::Read(const fs::path& file, std::string& e
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > maxBytes) {  // grew while being read
+            error = TooLargeMessage(file, maxBytes);
+            ::close(fd);
+            return std::nullopt;
+        }
     }
     ::close(fd);
     return out;

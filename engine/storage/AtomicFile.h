@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,10 +21,16 @@ class AtomicFile {
     static bool Write(const std::filesystem::path& file, std::string_view data, std::string& error,
                       std::optional<std::size_t> stopAfter = std::nullopt);
 
-    // The whole file; nullopt when it cannot be opened or read (`error` says why).
-    static std::optional<std::string> Read(const std::filesystem::path& file, std::string& error);
+    // Largest file Read takes in: anything bigger is damage, not data, and is never loaded.
+    static constexpr std::size_t kMaxReadBytes = std::size_t(16) << 20;
+
+    // The whole file; nullopt when it cannot be opened or read, or holds more than `maxBytes`
+    // (`error` says why).
+    static std::optional<std::string> Read(const std::filesystem::path& file, std::string& error,
+                                           std::size_t maxBytes = kMaxReadBytes);
 
     static std::filesystem::path TempPathFor(const std::filesystem::path& file);
+    static std::string TooLargeMessage(const std::filesystem::path& file, std::size_t maxBytes);
 };
 
 }  // namespace engine

@@ -1,22 +1,17 @@
 #include "engine/storage/PlayerPrefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <variant>
+#include <vector>
 
 #include "engine/runtime/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 namespace engine {
 namespace {
@@ -37,65 +32,6 @@ Store& S() {
     return *store;
 }
 
-// Writes all of `data` to `fd`, or only `limit` bytes when a fault is injected.
-bool WriteAll(int fd, const std::string& data, std::optional<std::size_t> limit) {
-    std::size_t total = limit ? std::min(*limit, data.size()) : data.size();
-    std::size_t done = 0;
-    while (done < total) {
-        ssize_t n = ::write(fd, data.data() + done, total - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return !limit.has_value();
-}
-
-void SyncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Temporary file in the same folder, flushed to disk, then renamed over the target, so
-// readers only ever see a complete file.
-bool WriteAtomically(const fs::path& file, const std::string& data, std::optional<std::size_t> fault,
-                     std::string& error) {
-    std::error_code ec;
-    fs::path dir = file.parent_path();
-    if (!dir.empty()) fs::create_directories(dir, ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, data, fault);
-    if (!ok) {
-        error = fault ? "write interrupted" : std::strerror(errno);
-        ::close(fd);
-        return false;  // a torn temp file may stay behind; it is never read as the store
-    }
-    if (::fsync(fd) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    SyncDirectory(dir);
-    return true;
-}
-
 std::string Serialize(const std::map<std::string, Value, std::less<>>& values) {
     nlohmann::json ints = nlohmann::json::object();
     nlohmann::json floats = nlohmann::json::object();
@@ -114,41 +50,94 @@ std::string Serialize(const std::map<std::string, Value, std::less<>>& values) {
     return root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Throws on any malformed content; the caller turns that into an empty store.
-std::map<std::string, Value, std::less<>> Parse(const std::string& text) {
-    std::map<std::string, Value, std::less<>> values;
-    nlohmann::json root = nlohmann::json::parse(text);
-    if (!root.is_object()) throw std::runtime_error("not an object");
-    const nlohmann::json ints = root.value("ints", nlohmann::json::object());
-    if (!ints.is_object()) throw std::runtime_error("ints is not an object");
-    for (const auto& [key, v] : ints.items()) {
-        if (!v.is_number_integer()) throw std::runtime_error("int expected for " + key);
-        constexpr std::int64_t kMin = std::numeric_limits<int>::min();
-        constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-        const bool fits = v.is_number_unsigned()
-                              ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax)
-                              : v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
-        if (!fits) throw std::runtime_error("int out of range for " + key);
-        values[key] = static_cast<int>(v.get<std::int64_t>());
+using Values = std::map<std::string, Value, std::less<>>;
+
+// What one read of a store file gave: the entries that read, and why others did not.
+struct ParsedFile {
+    bool usable = false;               // the file is a store at all (an object of sections)
+    std::string error;                 // why it is not
+    std::vector<std::string> skipped;  // "key (reason)" of each entry left out
+    Values values;
+};
+
+std::optional<Value> ParseInt(const nlohmann::json& v) {
+    if (!v.is_number_integer()) return std::nullopt;
+    constexpr std::int64_t kMin = std::numeric_limits<int>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+    const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax)
+                                             : v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
+    if (!fits) return std::nullopt;
+    return static_cast<int>(v.get<std::int64_t>());
+}
+std::optional<Value> ParseFloat(const nlohmann::json& v) {
+    if (v.is_null()) return std::nanf("");  // a non-finite float is written as null
+    if (!v.is_number()) return std::nullopt;
+    return v.get<float>();
+}
+std::optional<Value> ParseString(const nlohmann::json& v) {
+    if (!v.is_string() || v.get_ref<const std::string&>().size() > PlayerPrefs::kMaxStringBytes)
+        return std::nullopt;
+    return v.get<std::string>();
+}
+
+// Reads entry by entry: one bad entry is left out, the others still count.
+ParsedFile Parse(const std::string& text) {
+    ParsedFile out;
+    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        out.error = root.is_discarded() ? "not valid JSON" : "not an object";
+        return out;
     }
-    const nlohmann::json floats = root.value("floats", nlohmann::json::object());
-    if (!floats.is_object()) throw std::runtime_error("floats is not an object");
-    for (const auto& [key, v] : floats.items()) {
-        // A non-finite float is written as null; it comes back as NaN.
-        if (v.is_null()) {
-            values[key] = std::nanf("");
+    out.usable = true;
+    struct Section {
+        const char* name;
+        const char* expected;
+        std::optional<Value> (*parse)(const nlohmann::json&);
+    };
+    static constexpr Section kSections[] = {
+        {"ints", "int", ParseInt}, {"floats", "number", ParseFloat}, {"strings", "text", ParseString}};
+    for (const Section& section : kSections) {
+        auto it = root.find(section.name);
+        if (it == root.end()) continue;
+        if (!it->is_object()) {
+            out.skipped.push_back(std::string(section.name) + " (not an object)");
             continue;
         }
-        if (!v.is_number()) throw std::runtime_error("number expected for " + key);
-        values[key] = v.get<float>();
+        for (const auto& [key, v] : it->items()) {
+            if (std::optional<Value> value = section.parse(v)) {
+                out.values[key] = std::move(*value);
+            } else {
+                out.skipped.push_back(key + " (" + section.expected + " expected)");
+            }
+        }
     }
-    const nlohmann::json strings = root.value("strings", nlohmann::json::object());
-    if (!strings.is_object()) throw std::runtime_error("strings is not an object");
-    for (const auto& [key, v] : strings.items()) {
-        if (!v.is_string()) throw std::runtime_error("text expected for " + key);
-        values[key] = v.get<std::string>();
+    return out;
+}
+
+fs::path BackupPath(const fs::path& file) {
+    fs::path p = file;
+    p += std::string(PlayerPrefs::kBackupSuffix);
+    return p;
+}
+
+// Reads a store file; a missing file is usable and empty.
+ParsedFile ReadFile(const fs::path& file, bool& exists) {
+    std::error_code ec;
+    exists = fs::exists(file, ec);
+    if (!exists) {
+        ParsedFile empty;
+        empty.usable = !ec;
+        if (ec) empty.error = ec.message();
+        return empty;
     }
-    return values;
+    std::string error;
+    std::optional<std::string> text = AtomicFile::Read(file, error, PlayerPrefs::kMaxFileBytes);
+    if (!text) {
+        ParsedFile unread;
+        unread.error = error;
+        return unread;
+    }
+    return Parse(*text);
 }
 
 bool SaveLocked(Store& s) {
@@ -157,7 +146,7 @@ bool SaveLocked(Store& s) {
     std::optional<std::size_t> fault = s.writeFault;
     s.writeFault.reset();
     std::string error;
-    if (!WriteAtomically(s.file, Serialize(s.values), fault, error)) {
+    if (!AtomicFile::Write(s.file, Serialize(s.values), error, fault)) {
         Log::Error("PlayerPrefs: cannot write " + s.file.string() + ": " + error);
         return false;
     }
@@ -195,24 +184,48 @@ bool PlayerPrefs::Open(const fs::path& file) {
     s.file = file;
     s.values.clear();
     s.dirty = false;
+    if (file.empty()) return true;
 
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return !ec;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        Log::Warning("PlayerPrefs: cannot read " + file.string() + ", starting empty");
+    bool exists = false;
+    ParsedFile main = ReadFile(file, exists);
+    if (exists && main.usable && main.skipped.empty()) {
+        // Only a file that read back whole becomes the backup.
+        std::string error;
+        if (!AtomicFile::Write(BackupPath(file), Serialize(main.values), error))
+            Log::Warning("PlayerPrefs: cannot back up " + file.string() + ": " + error);
+        s.values = std::move(main.values);
+        return true;
+    }
+    if (!exists && !main.usable) {
+        Log::Warning("PlayerPrefs: cannot read " + file.string() + " (" + main.error + "), starting empty");
         return false;
     }
-    try {
-        s.values = Parse(text.str());
-    } catch (const std::exception& e) {
-        Log::Warning("PlayerPrefs: corrupt file " + file.string() + " (" + e.what() + "), starting empty");
-        s.values.clear();
-        return false;
+    if (exists && !main.usable) {
+        Log::Warning("PlayerPrefs: corrupt file " + file.string() + " (" + main.error + ")");
     }
-    return true;
+    for (const std::string& entry : main.skipped)
+        Log::Warning("PlayerPrefs: corrupt file " + file.string() + ", entry " + entry + " skipped");
+
+    // What the main file lost comes from the backup; what it still holds wins.
+    bool backupExists = false;
+    ParsedFile backup = ReadFile(BackupPath(file), backupExists);
+    if (backupExists && backup.usable) {
+        std::size_t restored = 0;
+        for (auto& [key, value] : backup.values) {
+            if (main.values.count(key)) continue;
+            main.values[key] = std::move(value);
+            ++restored;
+        }
+        if (restored > 0) {
+            Log::Warning("PlayerPrefs: " + std::to_string(restored) + " entries restored from " +
+                         BackupPath(file).string());
+            s.dirty = true;  // the next Save writes the repaired store
+        }
+    } else if (exists && !main.usable) {
+        Log::Warning("PlayerPrefs: no usable backup of " + file.string() + ", starting empty");
+    }
+    s.values = std::move(main.values);
+    return !exists ? !s.dirty : false;
 }
 
 fs::path PlayerPrefs::Path() {
@@ -222,7 +235,14 @@ fs::path PlayerPrefs::Path() {
 
 void PlayerPrefs::SetInt(std::string_view key, int value) { Set(key, value); }
 void PlayerPrefs::SetFloat(std::string_view key, float value) { Set(key, value); }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+    if (value.size() > kMaxStringBytes) {
+        Log::Error("PlayerPrefs: not storing \"" + std::string(key) + "\": " + std::to_string(value.size()) +
+                   " bytes of text, more than " + std::to_string(kMaxStringBytes));
+        return;
+    }
+    Set(key, std::string(value));
+}
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     return Get<int>(key).value_or(defaultValue);

@@ -12,10 +12,19 @@ namespace engine {
 // Thread-safe.
 class PlayerPrefs {
   public:
+    // The backup beside the file: the last copy that read back whole, refreshed by Open.
+    static constexpr std::string_view kBackupSuffix = ".bac";
+    // A larger file is damaged and never read into memory.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
+    // A longer text is refused by SetString (logged); the key keeps its value.
+    static constexpr std::size_t kMaxStringBytes = std::size_t(1) << 20;
+
     // Chooses the backing file and loads it, replacing everything in memory (Save first to keep
-    // pending changes). A missing file is an empty store; an unreadable or corrupt one is logged
-    // and treated as empty. Returns false when the file could not be used as it was. An empty
-    // path detaches the store from any file.
+    // pending changes). Entries are read one by one: a bad one is logged and skipped. A file that
+    // reads back whole refreshes the backup; what a missing, damaged or oversized file lost is
+    // taken from the backup (and written back by the next Save); without one the store starts
+    // empty. Returns false when the file could not be used as it was. An empty path detaches the
+    // store from any file.
     static bool Open(const std::filesystem::path& file);
     static std::filesystem::path Path();
 

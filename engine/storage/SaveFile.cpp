@@ -227,6 +227,10 @@ SaveStatus Fail(Code code, std::string message, LogLevel level = LogLevel::Error
     return SaveStatus{code, std::move(message)};
 }
 
+std::string TooLarge(const fs::path& path) {
+    return AtomicFile::TooLargeMessage(path, SaveFile::kMaxFileBytes);
+}
+
 // The current content of `path`, re-read when the file changed on disk since it was cached.
 Entry& Current(Package& pkg, const fs::path& path) {
     Entry& e = pkg.cache[CacheKey(path)];
@@ -238,8 +242,12 @@ Entry& Current(Package& pkg, const fs::path& path) {
     e.sig = sig;
     e.loaded = true;
     if (!sig.exists) return e;
+    if (static_cast<std::uint64_t>(sig.size) > SaveFile::kMaxFileBytes) {
+        e.status = Fail(Code::Unreadable, "cannot parse " + TooLarge(path));
+        return e;
+    }
     std::string error;
-    std::optional<std::string> text = AtomicFile::Read(path, error);
+    std::optional<std::string> text = AtomicFile::Read(path, error, SaveFile::kMaxFileBytes);
     if (!text) {
         e.status = Fail(Code::IoError, error);
         e.loaded = false;  // a failed read is tried again next time, not remembered
@@ -293,6 +301,13 @@ fs::path SaveFile::backupPath() const {
 
 template <SaveValue T>
 SaveStatus SaveFile::Save(std::string_view key, const T& value) const {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value.size() > kMaxStringBytes) {
+            return Fail(Code::BadValue, "not saving \"" + std::string(key) + "\" to " + path_.string() +
+                                            ": " + std::to_string(value.size()) +
+                                            " bytes of text, more than " + std::to_string(kMaxStringBytes));
+        }
+    }
     Package& pkg = P();
     std::lock_guard<std::mutex> lock(pkg.mutex);
     Entry& e = Current(pkg, path_);
@@ -400,9 +415,12 @@ SaveStatus SaveFile::Check() const {
 static SaveStatus CopyCheckedFile(const fs::path& from, const fs::path& to, const char* what) {
     Package& pkg = P();
     std::lock_guard<std::mutex> lock(pkg.mutex);
-    if (!Stat(from).exists) return SaveStatus{Code::NotFound, from.string() + " does not exist"};
+    const Signature sig = Stat(from);
+    if (!sig.exists) return SaveStatus{Code::NotFound, from.string() + " does not exist"};
+    if (static_cast<std::uint64_t>(sig.size) > SaveFile::kMaxFileBytes)
+        return Fail(Code::Unreadable, std::string("no ") + what + ": " + TooLarge(from));
     std::string error;
-    std::optional<std::string> bytes = AtomicFile::Read(from, error);
+    std::optional<std::string> bytes = AtomicFile::Read(from, error, SaveFile::kMaxFileBytes);
     if (!bytes) return Fail(Code::IoError, error);
     if (!ParseDocument(*bytes, error)) {
         return Fail(Code::Unreadable,
@@ -424,11 +442,14 @@ std::string SaveFile::LoadRaw(SaveStatus* status) const {
     std::lock_guard<std::mutex> lock(pkg.mutex);
     SaveStatus st;
     std::string bytes;
-    if (!Stat(path_).exists) {
+    const Signature sig = Stat(path_);
+    if (!sig.exists) {
         st = SaveStatus{Code::NotFound, path_.string() + " does not exist"};
+    } else if (static_cast<std::uint64_t>(sig.size) > kMaxFileBytes) {
+        st = Fail(Code::Unreadable, TooLarge(path_));
     } else {
         std::string error;
-        if (std::optional<std::string> read = AtomicFile::Read(path_, error)) {
+        if (std::optional<std::string> read = AtomicFile::Read(path_, error, kMaxFileBytes)) {
             bytes = std::move(*read);
         } else {
             st = Fail(Code::IoError, error);

@@ -56,6 +56,10 @@ class SaveFile {
     static constexpr std::string_view kBackupSuffix = ".bac";
     // Suffix of temporary copies, e.g. a download waiting to become a save file.
     static constexpr std::string_view kTempSuffix = ".tmp";
+    // A save file above this size is damaged (Unreadable) and never read into memory.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
+    // A longer text is refused by Save (BadValue, logged); no real value comes near it.
+    static constexpr std::size_t kMaxStringBytes = std::size_t(1) << 20;
 
     // The default save file: kDefaultFileName in the application's persistent data folder.
     static SaveFile Default();
@@ -64,7 +68,8 @@ class SaveFile {
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path backupPath() const;
 
-    // Saves `value` under `key`, replacing whatever the key held.
+    // Saves `value` under `key`, replacing whatever the key held. A text above kMaxStringBytes
+    // is refused.
     template <SaveValue T>
     SaveStatus Save(std::string_view key, const T& value) const;
     SaveStatus Save(std::string_view key, const char* value) const { return Save(key, std::string(value)); }

@@ -4,6 +4,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/EPlayerPrefs.h"
 #include "framework/core/VLoadModule.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr const char* kUriKeep = ":/?#[]@!$&'()*+,;=";
 // A server that does not answer is given up on quickly once a usable set exists.
 constexpr double kServerTimeoutSeconds = 3;
+// Back-off between attempts at a bundle that is tried without limit.
+constexpr double kFirstRetryDelaySeconds = 1;
+constexpr double kLongestRetryDelaySeconds = 30;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -154,9 +158,14 @@ void VAssetsCacheState::DoUpdate() {
     const VConfig& config = VLoadModule::AssetConfig();
     const std::string typeName = GetType()->name;
 
-    while (!_waitingCacheList.empty() && static_cast<int>(_inCachingList.size()) < config.www_max_num) {
-        _tempCacheUnit = _waitingCacheList.front();
-        _waitingCacheList.erase(_waitingCacheList.begin());
+    const double now = engine::Time::unscaledTime();
+    for (size_t i = 0; i < _waitingCacheList.size() && static_cast<int>(_inCachingList.size()) < config.www_max_num;) {
+        if (_waitingCacheList[i]->retryAt > now) {  // still backing off
+            ++i;
+            continue;
+        }
+        _tempCacheUnit = _waitingCacheList[i];
+        _waitingCacheList.erase(_waitingCacheList.begin() + static_cast<std::ptrdiff_t>(i));
         if (_tempCacheUnit->cacheCount < _retry_max_count()) {
             const bool recache = !engine::BundleCache::IsCached(VBundleRequest::CacheName(_tempCacheUnit->url),
                                                                 _tempCacheUnit->hash128);
@@ -181,6 +190,7 @@ void VAssetsCacheState::DoUpdate() {
         }
         if (!unit->HasBundle()) {
             engine::Log::Error(typeName + "> 重新加载 " + unit->bundleName);
+            unit->retryAt = now + _retry_delay_seconds(unit->cacheCount);
             _waitingCacheList.push_back(unit);
             _currentCheckTotalProgress += 1;
         } else if (_checkState == ECheckState::CachingManifest) {
@@ -250,6 +260,14 @@ std::string VCDNAssetsCacheState::_assets_root() const { return VLoadModule::Ass
 
 int VCDNAssetsCacheState::_retry_max_count() const {
     return VLoadModule::AssetConfig().assets_update_mode == EUpdateMode::Request ? 999999999 : 3;
+}
+
+double VCDNAssetsCacheState::_retry_delay_seconds(int failures) const {
+    // Tried without limit, a server that is down must not be asked every few frames.
+    if (VLoadModule::AssetConfig().assets_update_mode != EUpdateMode::Request) return 0;
+    double delay = kFirstRetryDelaySeconds;
+    for (int i = 1; i < failures && delay < kLongestRetryDelaySeconds; ++i) delay *= 2;
+    return std::min(delay, kLongestRetryDelaySeconds);
 }
 
 }  // namespace framework

@@ -51,6 +51,8 @@ public:
         std::string digest;
         std::unique_ptr<VBundleRequest> webRequest;
         int cacheCount = 0;
+        // Unscaled time before which a failed unit is not tried again.
+        double retryAt = 0;
 
     private:
         std::shared_ptr<engine::AssetBundle> _bundle;
@@ -77,6 +79,8 @@ public:
     virtual std::string _assets_root() const { return ""; }
     virtual bool _force_full_asset() const { return false; }
     virtual int _retry_max_count() const { return 3; }
+    // Wait before the next attempt at a unit that failed `failures` times.
+    virtual double _retry_delay_seconds(int /*failures*/) const { return 0; }
 
 private:
     void CacheManifest();
@@ -116,6 +120,8 @@ public:
     std::string _assets_root() const override;
     // In update mode Request the server is tried practically without limit.
     int _retry_max_count() const override;
+    // In update mode Request: 1 s after the first failure, doubling up to 30 s.
+    double _retry_delay_seconds(int failures) const override;
 };
 
 }  // namespace framework

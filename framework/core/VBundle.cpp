@@ -39,7 +39,7 @@ void VBundleRequest::Send() {
     if (_done || _webRequest) return;
     if (_hash.isValid() && engine::BundleCache::IsCached(_cacheName, _hash)) {
         // A damaged copy is dropped by the cache and downloaded again below.
-        if (auto bundle = engine::BundleCache::Load(_cacheName, _hash)) {
+        if (auto bundle = engine::BundleCache::Load(_cacheName, _hash, _digest)) {
             _bundle = std::move(bundle);
             _fromCache = true;
             _done = true;

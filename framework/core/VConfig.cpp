@@ -201,9 +201,10 @@ const std::string& VConfig::pack_asset_root_path() {
 }
 
 const std::string& VConfig::server_asset_root_path() {
-    if (_server_asset_root_path.empty()) {
+    // No content server: no root at all, never "/android/" at the root of the file system.
+    if (_server_asset_root_path.empty() && !cdn_url.empty()) {
         std::string root = cdn_url;
-        if (root.empty() || root.back() != '/') root += "/";
+        if (root.back() != '/') root += "/";
         _server_asset_root_path = root + "android/";
         LogInfo("CDN资源目录:" + _server_asset_root_path);
     }
@@ -220,6 +221,7 @@ const std::string& VConfig::server_config_file_path() {
 
 bool VConfig::canGetServerAssets() const {
     using engine::NetworkReachability;
+    if (cdn_url.empty()) return false;
     switch (assets_update_mode) {
         case EUpdateMode::Request:
             return true;
@@ -314,7 +316,9 @@ bool VConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
                 auto it = std::find_if(std::begin(kModes), std::end(kModes),
                                        [&](const auto& m) { return EqualsIgnoreCase(value, m.first); });
                 if (it == std::end(kModes)) {
+                    // A mistyped mode must not start downloads: it means none.
                     engine::Log::Warning("无效的资源更新模式配置 " + value);
+                    assets_update_mode = EUpdateMode::Off;
                 } else {
                     assets_update_mode = it->second;
                 }

@@ -59,8 +59,8 @@ VConfig& VLoadModule::AssetConfig() {
 
 std::string VLoadModule::FullUrl(const std::string& configPath) {
     VConfig& config = AssetConfig();
-    const std::string& root = VAssetsCacheState::preFullAssetsIsRemote() ? config.server_asset_root_path()
-                                                                          : config.pack_asset_root_path();
+    const bool remote = VAssetsCacheState::preFullAssetsIsRemote() && !config.server_asset_root_path().empty();
+    const std::string& root = remote ? config.server_asset_root_path() : config.pack_asset_root_path();
     std::string url = root + configPath;
     if (url.find("http") != std::string::npos) url = VTools::EscapeUri(url, kUriKeep);
     return url;

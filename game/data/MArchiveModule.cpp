@@ -611,9 +611,11 @@ int MArchiveModule::UnlockedStageCount() {
 
 void MArchiveModule::UnlockedStageCount(int value) {
     _tempUnlockedStageCount = value;
+    // The save first: a crash between the two writes leaves the mirror behind the save, which
+    // the next start accepts, never ahead of it, which it would repair and report.
+    SaveData(value, MTag::UnlockStageCount);
     PlayerPrefs::SetInt(TagKey(MTag::PFBPZV3UnlockStageCount), value);
     PlayerPrefs::Save();
-    SaveData(value, MTag::UnlockStageCount);
 }
 
 bool MArchiveModule::Try2UnlockNextStage(int preStage) {
@@ -671,6 +673,38 @@ std::optional<MDate> MArchiveModule::DateFromText(const std::string& text) {
     return MDate(duration_cast<system_clock::duration>(sys_days(date).time_since_epoch() + hours(hour) +
                                                        minutes(minute) + seconds(second) +
                                                        nanoseconds(nanos)));
+}
+
+// --- Record checks ---------------------------------------------------------------------------
+
+std::vector<MTag> MArchiveModule::DamagedRecords(const engine::SaveFile& file) {
+    struct Record {
+        MTag tag;
+        bool (*reads)(const std::string&);
+    };
+    static constexpr Record kRecords[] = {
+        {MTag::StageAllMessageJson,
+         [](const std::string& t) { return LevelsStateToJson::FromJson(t).has_value(); }},
+        {MTag::StageBlocksMessage,
+         [](const std::string& t) { return StageBlocksMessage::FromJson(t).has_value(); }},
+        {MTag::StageBallsMessage,
+         [](const std::string& t) { return StageBallsMessage::FromJson(t).has_value(); }},
+        {MTag::DailyLoginDate, [](const std::string& t) { return DateFromText(t).has_value(); }},
+    };
+    std::vector<MTag> damaged;
+    for (const Record& record : kRecords) {
+        const std::string key(MTagName(record.tag));
+        SaveStatus status;
+        if (!file.KeyExists(key, &status)) continue;
+        const std::string text = file.Load(key, std::string(), &status);
+        if (!status.ok() || !record.reads(text)) damaged.push_back(record.tag);
+    }
+    return damaged;
+}
+
+bool MArchiveModule::SaveFileRead() const {
+    const SaveStatus status = _file.Check();
+    return status.ok() || status.code == SaveStatus::Code::NotFound;
 }
 
 // --- Daily login -----------------------------------------------------------------------------

@@ -323,6 +323,13 @@ class MArchiveModule : public framework::VArchiveModule {
     static std::string DateToText(MDate date);
     static std::optional<MDate> DateFromText(const std::string& text);
 
+    // The records of `file` (texts holding a structure) that are present but do not read back
+    // the way this archive reads them. A file that cannot be parsed has none.
+    static std::vector<MTag> DamagedRecords(const engine::SaveFile& file);
+    // The save file was read (or is not there yet): its values, not defaults, are what the
+    // getters answer.
+    bool SaveFileRead() const;
+
     void ApplyCloudArchive(const std::string& platform, const std::string& id) override;
     // Set once a cloud copy has replaced the save file: this module's values belong to the
     // replaced save, so its pending task progress must not reach the new one.

@@ -160,7 +160,6 @@ void MEntry::EnterGamingScene() {
     // The engine's tweens need no set-up: their driver starts with the first tween.
 
     ApplyFirstRunDefaults();
-    AutoAdpatZVCheckResult();
     if (auto archive = Archive())
         MFBEvent::LogLoginEvent(std::to_string(archive->UnlockedStageCount()), archive->GameCoin());
     BindSDKCallbacks();
@@ -182,6 +181,11 @@ void MEntry::EnterGamingScene() {
 void MEntry::ApplyFirstRunDefaults() {
     auto archive = Archive();
     if (!archive) return;
+    // A save that could not be read is no new player: its defaults would lower the mirrors.
+    if (!archive->SaveFileRead()) {
+        engine::Log::Warning("存档无法读取,不写入新玩家数据");
+        return;
+    }
     const bool hasCoins = archive->HasKey(MTag::CoinsNumber);
     if (hasCoins && !archive->HasKey(MTag::MPlayGameTime)) {
         archive->MPlayGameTime(-9999);
@@ -236,6 +240,9 @@ void MEntry::BindSDKCallbacks() {
 
 void MEntry::OnGamingSceneEntered(const std::shared_ptr<GamingScene>& scene) {
     _IsLoadCompleted = true;
+    // Asked for once the play scene is in: entering it unloads the templates nobody uses yet,
+    // which would drop a dialog still waiting for its template.
+    AutoAdpatZVCheckResult();
     AutoOpenValidPanel(scene);
     auto archive = Archive();
     if (archive && archive->MFirstEntryLevel_01() && archive->UnlockedStageCount() <= 1) {

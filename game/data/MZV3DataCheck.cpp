@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/runtime/Log.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "engine/storage/SaveFile.h"
 #include "framework/core/VLogSwitch.h"
+#include "game/data/MArchiveModule.h"
 #include "game/data/MTag.h"
 
 using engine::Log;
@@ -26,6 +28,34 @@ void Require(const SaveStatus& status) {
     if (status.code == SaveStatus::Code::Unreadable || status.code == SaveStatus::Code::IoError ||
         status.code == SaveStatus::Code::BadValue)
         throw SaveError(status.message.empty() ? "save file error" : status.message);
+}
+
+// Backs the save file up only when its records all read back, so the one good copy of a
+// record is never replaced by a damaged one. A damaged record is first taken from the backup
+// when the backup's copy reads; one that cannot be mended keeps the old backup as it is.
+SaveStatus RefreshBackup(const SaveFile& file) {
+    const std::vector<MTag> damaged = MArchiveModule::DamagedRecords(file);
+    const SaveFile backup(file.backupPath());
+    if (!damaged.empty() && backup.Check().ok()) {
+        const std::vector<MTag> backupDamaged = MArchiveModule::DamagedRecords(backup);
+        for (MTag tag : damaged) {
+            const std::string key(MTagName(tag));
+            const bool usable = backup.KeyExists(key) && std::find(backupDamaged.begin(), backupDamaged.end(),
+                                                                   tag) == backupDamaged.end();
+            if (!usable) {
+                Log::Error("存档记录损坏,备份里也没有可用的,key = " + key);
+                continue;
+            }
+            const SaveStatus saved = file.Save(key, backup.Load(key, std::string()));
+            if (!saved.ok()) return saved;
+            Log::Warning("存档记录损坏,已用备份修复,key = " + key);
+        }
+        if (!MArchiveModule::DamagedRecords(file).empty()) {
+            Log::Warning("存档记录损坏,保留原来的备份");
+            return {};
+        }
+    }
+    return file.Backup();
 }
 
 // The default save file, its mirrors and its backup, as the checks see them.
@@ -68,7 +98,7 @@ class CoreStore {
         if (status.code == SaveStatus::Code::IoError) throw SaveError(status.message);
         return status.ok();
     }
-    void Backup() const { Require(file.Backup()); }
+    void Backup() const { Require(RefreshBackup(file)); }
     void Delete() const { Require(file.Delete()); }
 
     SaveFile file;
@@ -103,6 +133,14 @@ int MZV3OpenCheckStrategy::CheckAndBackupZV3Data() {
         if (!store.file.Exists()) {
             Log::Warning("文件都没有的吗！");
             if (!store.MirrorsPresent()) {
+                // Preferences lost along with the save: a readable backup is this player's
+                // progress, not a new player's empty one.
+                if (store.Restore()) {
+                    Log::Warning("备份存档恢复成功");
+                    store.SetMirrors(store.zs(), store.zc());
+                    store.Backup();
+                    return MErrorDefine::ERROR_OP_NOFILE_BP;
+                }
                 framework::LogInfo("新玩家咯。");
                 return MErrorDefine::NO_ERROR;
             }
@@ -261,7 +299,7 @@ int MZV3GaimgCheckStrategy::CheckAndBackupZV3Data() {
         Log::Error("无法读取文件，提示玩家");
         return MErrorDefine::ERROR_BP_ZV3_READ;
     }
-    const SaveStatus backup = store.file.Backup();
+    const SaveStatus backup = RefreshBackup(store.file);
     if (!backup.ok()) {
         Log::Error("无法备份游戏。" + backup.message);
         return MErrorDefine::ERROR_BP_IO;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/Texture.h"
 
@@ -20,10 +22,13 @@ struct GameRun {
     fs::path out;  // stdout and stderr together
 };
 
-GameRun RunGame(const std::string& name, const std::string& extra) {
+// `files` are written into the data folder first (name, content).
+GameRun RunGame(const std::string& name, const std::string& extra,
+                const std::vector<std::pair<std::string, std::string>>& files = {}) {
     fs::path dir = fs::temp_directory_path() / ("bounce-app-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "data");
+    for (const auto& [file, content] : files) std::ofstream(dir / "data" / file, std::ios::binary) << content;
     fs::path shot = dir / "shot.png";
     std::string cmd = std::string(BOUNCE_APP) + " --headless --package " + BOUNCE_BINARY_DIR +
                       "/package --data-dir " + (dir / "data").string() + " --screenshot " + shot.string() +
@@ -100,4 +105,104 @@ TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
             green += (p[1] > 150 && p[0] < 150 && p[2] < 150) ? 1 : 0;
         }
     EXPECT_GT(green, 200);
+}
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// First and last row of the title band (white glyph rows above the progress bar).
+std::pair<int, int> TitleRows(const fs::path& shot) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!engine::LoadPngPixels(shot.string(), w, h, px)) return {-1, -1};
+    int first = -1, last = -1;
+    for (int y = 100; y < 260 && y < h; ++y) {
+        int n = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &px[(y * w + x) * 4];
+            n += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+        }
+        if (n > 20) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
+    GameRun help = RunGame("help", "--help --frames 5");  // a frame limit, should --help run the game
+    EXPECT_EQ(help.exitCode, 0);
+    const std::string text = ReadAll(help.out);
+    for (const char* part :
+         {"--headless", "--frames N", "--screenshot FILE", "--screenshot-at N", "--data-dir DIR",
+          "--package DIR", "--input FILE", "--seed N", "--clock", "--version", "--help",
+          "$XDG_DATA_HOME/bounce", "120 down 270 800", "Escape = back"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_FALSE(fs::exists(help.shot)) << "help runs no game";
+
+    GameRun version = RunGame("version", "--version --frames 5");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(ReadAll(version.out), "bounce 1.0.0\n");
+}
+
+// The start picture (frame 1) and the loading panel that replaces it draw the title in the same
+// place: nothing jumps.
+TEST(AppRunTest, TheTitleStaysPutFromTheStartPictureToTheLoadingPanel) {
+    const auto start = TitleRows(RunGame("title1", "--frames 1").shot);
+    const auto panel = TitleRows(RunGame("title5", "--frames 5").shot);
+    ASSERT_GE(start.first, 0);
+    ASSERT_GE(panel.first, 0);
+    EXPECT_NEAR(start.first, panel.first, 3);
+    EXPECT_NEAR(start.second, panel.second, 3);
+}
+
+// ./run.sh without a display runs this many frames: the loading panel (title band, bar) is gone
+// and the first screen after it is up.
+TEST(AppRunTest, TheHeadlessRunOfRunShShowsTheFirstScreenAfterLoading) {
+    GameRun r = RunGame("runsh", "--frames 420");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_NE(ReadAll(r.out).find("screenshot: " + r.shot.string()), std::string::npos);
+    EXPECT_EQ(TitleRows(r.shot).first, -1) << "still on the loading panel";
+    const std::string script = ReadAll(fs::path(BOUNCE_SOURCE_DIR) / "run.sh");
+    EXPECT_NE(script.find("--frames 420"), std::string::npos) << "run.sh runs as many frames as this test";
+}
+
+// A damaged save at start: the check's code is not 0, so the save-error dialog is up over the
+// first screen (its orange title ribbon), in either language of the system.
+TEST(AppRunTest, ADamagedSaveShowsTheSaveErrorDialog) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    for (const char* lang : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        setenv("LC_ALL", lang, 1);
+        GameRun r =
+            RunGame("dataerror", "--frames 420",
+                    {{"prefs.json", R"({"ints":{"PFBPZV3CoinNumber":120,"PFBPZV3UnlockStageCount":6}})"},
+                     {"save.json", R"({"CoinsNumber":{"type":"int","value":8)"}});
+        ASSERT_EQ(r.exitCode, 0);
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(engine::LoadPngPixels(r.shot.string(), w, h, px));
+        int orange = 0;
+        for (int y = 170; y < 245; ++y)
+            for (int x = 100; x < 440; ++x) {
+                const uint8_t* p = &px[(y * w + x) * 4];
+                orange += (p[0] > 220 && p[1] > 110 && p[1] < 180 && p[2] < 80) ? 1 : 0;
+            }
+        EXPECT_GT(orange, 5000) << "no dialog over the first screen";
+    }
+    if (saved) {
+        setenv("LC_ALL", before.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
 }

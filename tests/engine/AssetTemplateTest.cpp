@@ -136,7 +136,9 @@ TEST_F(AssetTemplateTest, AtlasPackingKeepsSpritesApartAndCopiesPixels) {
         RgbaImage img{10 + i * 3, 40 - i * 2, {}};
         for (int p = 0; p < img.width * img.height; ++p)
             img.pixels.insert(img.pixels.end(), {static_cast<uint8_t>(i), 1, 2, 255});
-        sprites.emplace_back("s" + std::to_string(i), std::move(img));
+        std::string name = "s";  // not "s" + to_string: GCC 12 warns falsely (-Wrestrict) on that
+        name += std::to_string(i);
+        sprites.emplace_back(std::move(name), std::move(img));
     }
     RgbaImage atlas;
     std::vector<SpriteInfo> rects;

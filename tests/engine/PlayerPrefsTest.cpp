@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/runtime/Log.h"
@@ -38,6 +39,11 @@ class PlayerPrefsTest : public ::testing::Test {
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    fs::path Backup() const {
+        fs::path p = file_;
+        p += ".bac";
+        return p;
     }
     // Reloads from disk, dropping whatever is only in memory, as a restart would.
     void Reopen() { ASSERT_TRUE(PlayerPrefs::Open(file_)); }
@@ -138,6 +144,7 @@ TEST_F(PlayerPrefsTest, CorruptOrMistypedFilesAreLoggedAndReadAsEmpty) {
         "",                               // empty file
     };
     for (const char* text : corrupt) {
+        fs::remove(Backup());  // without a backup there is nothing to fall back on
         WriteFile(file_, text);
         LogCapture log;
         EXPECT_FALSE(PlayerPrefs::Open(file_)) << text;
@@ -149,6 +156,75 @@ TEST_F(PlayerPrefsTest, CorruptOrMistypedFilesAreLoggedAndReadAsEmpty) {
         Reopen();
         EXPECT_EQ(PlayerPrefs::GetInt("a"), 9) << text;
     }
+}
+
+// One bad entry costs that entry only; the others are read and the store still opens.
+TEST_F(PlayerPrefsTest, ABadEntryIsSkippedAndTheOthersKept) {
+    WriteFile(file_, R"({"ints":{"coins":120,"bad":"one","big":4294967296,"levels":7},)"
+                     R"("floats":{"volume":0.5,"x":"loud"},"strings":{"name":"ann","n":3}})");
+    LogCapture log;
+    EXPECT_FALSE(PlayerPrefs::Open(file_));
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 120);
+    EXPECT_EQ(PlayerPrefs::GetInt("levels"), 7);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("volume"), 0.5f);
+    EXPECT_EQ(PlayerPrefs::GetString("name"), "ann");
+    for (const char* key : {"bad", "big", "x", "n"}) {
+        EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("entry ") + key + " (")) << key;
+    }
+}
+
+// The store keeps a backup of the last file that read back whole; what a damaged, oversized
+// or missing file lost comes back from it.
+TEST_F(PlayerPrefsTest, WhatTheFileLostComesFromItsBackup) {
+    PlayerPrefs::SetInt("coins", 120);
+    PlayerPrefs::SetInt("levels", 7);
+    PlayerPrefs::SetString("name", "ann");
+    ASSERT_TRUE(PlayerPrefs::Save());
+    Reopen();  // a whole file: it becomes the backup
+    ASSERT_TRUE(fs::exists(Backup()));
+    const std::string whole = ReadFile(file_);
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int coins;  // after reopening
+    };
+    const Case cases[] = {
+        {"cut short", [&] { WriteFile(file_, whole.substr(0, whole.size() / 2)); }, 120},
+        {"one entry damaged, the file's other values win",
+         [&] { WriteFile(file_, R"({"ints":{"coins":150,"levels":"seven"},"strings":{"name":"ann"}})"); },
+         150},
+        {"larger than 16 MB", [&] { WriteFile(file_, std::string((16 << 20) + 1, ' ')); }, 120},
+        {"missing", [&] { fs::remove(file_); }, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Open(file_));
+        EXPECT_EQ(PlayerPrefs::GetInt("coins"), c.coins);
+        EXPECT_EQ(PlayerPrefs::GetInt("levels"), 7);
+        EXPECT_EQ(PlayerPrefs::GetString("name"), "ann");
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "restored from")) << "said so";
+        ASSERT_TRUE(PlayerPrefs::Save()) << "the repaired store is written";
+        Reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("levels"), 7);
+        // Back to the whole file for the next case.
+        PlayerPrefs::SetInt("coins", 120);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        Reopen();
+    }
+}
+
+TEST_F(PlayerPrefsTest, AnOversizedTextIsRefusedAndTheKeyKeepsItsValue) {
+    PlayerPrefs::SetString("name", "ann");
+    LogCapture log;
+    PlayerPrefs::SetString("name", std::string(PlayerPrefs::kMaxStringBytes + 1, 'x'));
+    EXPECT_EQ(PlayerPrefs::GetString("name"), "ann");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "not storing \"name\""));
+    PlayerPrefs::SetString("name", std::string(PlayerPrefs::kMaxStringBytes, 'x'));
+    EXPECT_EQ(PlayerPrefs::GetString("name").size(), PlayerPrefs::kMaxStringBytes) << "the bound itself fits";
 }
 
 TEST_F(PlayerPrefsTest, CrashMidWriteLeavesThePreviousFileIntact) {

@@ -285,7 +285,9 @@ TEST_F(RenderTest, WhatACameraDraws) {
         sr->gameObject()->setLayer(c.layer);
         sr->gameObject()->SetActive(c.active);
         sr->setEnabled(c.enabled);
-        Rgba got = Shoot("c" + std::to_string(i++) + ".png").At(270, 480);
+        std::string shot = "c";  // not "c" + to_string: GCC 12 warns falsely (-Wrestrict) on that
+        shot += std::to_string(i++) + ".png";
+        Rgba got = Shoot(shot).At(270, 480);
         EXPECT_TRUE(Near(got, Rgb(c.drawn ? kRed : kBackground))) << "layer " << c.layer << " case " << i;
     }
 }

@@ -33,3 +33,28 @@ TEST(RunOptionsTest, RejectsBadInput) {
         EXPECT_FALSE(err.empty());
     }
 }
+
+// --help names every flag of the table, the default data folder, the input-script format and
+// the back key; --version is a flag of its own.
+TEST(RunOptionsTest, HelpDescribesEveryFlagTheDataFolderTheScriptAndTheKeys) {
+    const std::string help = RunOptions::Help("bounce");
+    ASSERT_FALSE(RunOptions::Flags().empty());
+    for (const RunOptions::Flag& f : RunOptions::Flags()) {
+        EXPECT_NE(help.find(f.name), std::string::npos) << f.name;
+        EXPECT_NE(help.find(f.help), std::string::npos) << f.name;
+        RunOptions o;
+        std::string err;
+        std::vector<std::string> args = {f.name};
+        if (f.value) args.push_back(std::string(f.name) == "--clock" ? "2026-01-02 03:04:05" : "5");
+        EXPECT_TRUE(o.Parse(args, err)) << f.name << ": " << err;
+    }
+    EXPECT_NE(help.find(RunOptions::DefaultDataDir("bounce")), std::string::npos);
+    EXPECT_NE(help.find("$XDG_DATA_HOME/bounce"), std::string::npos);
+    EXPECT_NE(help.find("120 down 270 800"), std::string::npos) << "the input-script format";
+    EXPECT_NE(help.find("key escape down"), std::string::npos);
+    EXPECT_NE(help.find("Escape = back"), std::string::npos);
+    RunOptions o;
+    std::string err;
+    ASSERT_TRUE(o.Parse({"--version"}, err)) << err;
+    EXPECT_TRUE(o.version);
+}

@@ -341,6 +341,30 @@ TEST_F(SaveFileTest, InvalidUtf8IsRefusedWithoutTouchingTheFile) {
     EXPECT_EQ(file.Keys(), std::vector<std::string>{"ok"});
 }
 
+// A file above 16 MB is damage: refused as unreadable before it is read, never overwritten;
+// a text above the bound is refused when it is saved.
+TEST_F(SaveFileTest, OversizedFilesAndTextsAreRefused) {
+    SaveFile file = File();
+    ASSERT_TRUE(file.Save("coins", 5));
+    ASSERT_TRUE(file.Backup());
+    WriteFile(file.path(), std::string(SaveFile::kMaxFileBytes + 1, ' '));
+    LogCapture log;
+    EXPECT_EQ(file.Check().code, Code::Unreadable);
+    EXPECT_NE(file.Check().message.find("larger than 16 MB"), std::string::npos) << file.Check().message;
+    EXPECT_FALSE(file.Save("coins", 6));
+    EXPECT_EQ(fs::file_size(file.path()), SaveFile::kMaxFileBytes + 1) << "never overwritten";
+    EXPECT_EQ(file.LoadRaw().size(), 0u);
+    ASSERT_TRUE(file.RestoreBackup());
+    EXPECT_EQ(file.Load("coins", 0), 5);
+
+    ASSERT_TRUE(file.Save("name", std::string(SaveFile::kMaxStringBytes, 'a')));
+    const std::string before = ReadFile(file.path());
+    const SaveStatus st = file.Save("name", std::string(SaveFile::kMaxStringBytes + 1, 'b'));
+    EXPECT_EQ(st.code, Code::BadValue);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "bytes of text"));
+    EXPECT_EQ(ReadFile(file.path()), before);
+}
+
 // A writer killed at a random moment of a long run of saves leaves a file that opens, each key
 // holding its old or its new value; a reader meanwhile never sees a torn file.
 TEST_F(SaveFileTest, KilledWriterLeavesAConsistentFile) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "framework/core/VGameMachine.h"
 #include "LoadTestSupport.h"
@@ -56,7 +59,11 @@ protected:
 TEST_F(CacheStateTest, AFullSetIsCachedFromTheServerWithBoundedRequestsInFlight) {
     testsupport::TestServer server;
     UseServer(server);
-    for (int i = 0; i < 25; ++i) AddText("b" + std::to_string(i), std::string(2000 + i, 'a' + i % 26));
+    for (int i = 0; i < 25; ++i) {
+        std::string name = "b";  // not "b" + to_string: GCC 12 warns falsely (-Wrestrict) on that
+        name += std::to_string(i);
+        AddText(name, std::string(2000 + i, 'a' + i % 26));
+    }
     Build(server.root() / "android");
     entry->config().www_max_num = 10;
 
@@ -195,6 +202,42 @@ TEST_F(CacheStateTest, AStalledServerRequestTimesOutAndIsTriedAgain) {
     EXPECT_EQ(server.Hits(path), 2);
     EXPECT_EQ(CountLines(log, "VCDNAssetsCacheState> 重新加载 assets/slow.txt"), 1);
     EXPECT_TRUE(log.Contains("CacheUnit> 加载资源 url " + server.Url(path)));
+}
+
+// Update mode request tries a failing server without limit, but backs off: 1 s after the first
+// failure, doubling up to 30 s, never every few frames.
+TEST_F(CacheStateTest, AFailingServerInRequestModeIsRetriedWithABackOff) {
+    testsupport::TestServer server;
+    UseServer(server);
+    AddText("bad", std::string(3000, 'b'));
+    Build(server.root() / "android");
+    entry->config().assets_update_mode = EUpdateMode::Request;
+    const std::string path = ServerPath("assets/bad.txt");
+    ASSERT_TRUE(server.Control("fail=503&path=" + path));
+
+    std::vector<double> attempts;  // unscaled time of each new request
+    long seen = 0;
+    beforeUpdate = [&] {
+        if (const long hits = server.Hits(path); hits > seen) {
+            seen = hits;
+            attempts.push_back(engine::Time::unscaledTime());
+        }
+    };
+    ASSERT_TRUE(machine->Enter<VCDNAssetsCacheState>(std::make_shared<VGameStateArgs>([](bool) {}, 0.3f, 0.6f)));
+    // 95 s of frames: attempts at about 0, 1, 3, 7, 15, 31, 61 and 91 s.
+    for (int i = 0; i < 95 * 60; ++i) {
+        Frame();
+        // The local server answers within a frame or two of real time.
+        if (!engine::WebRequests::InFlight()) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<double> waits = {1, 2, 4, 8, 16, 30, 30};
+    ASSERT_EQ(attempts.size(), waits.size() + 1);
+    for (size_t i = 0; i < waits.size(); ++i) {
+        const double gap = attempts[i + 1] - attempts[i];
+        EXPECT_GE(gap, waits[i]) << "attempt " << i + 1;
+        EXPECT_LT(gap, waits[i] + 0.5) << "attempt " << i + 1;
+    }
 }
 
 TEST_F(CacheStateTest, ACacheStateCannotBeLeftBeforeItIsComplete) {

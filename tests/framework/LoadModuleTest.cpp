@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/AssetTypes.h"
+#include "engine/assets/BundleFile.h"
 #include "engine/assets/Prefab.h"
 #include "framework/core/VLogSwitch.h"
 #include "LoadTestSupport.h"
@@ -248,6 +250,52 @@ TEST_F(LoadModuleTest, PoolsReachBundlesThroughTheModuleWhileItLives) {
     LogCapture log;
     VPoolBundleSource::Current().LoadAsset(ShortPath("assets/pooled.txt"), [](auto&&...) {});
     EXPECT_TRUE(log.Contains("没有加载模块"));
+}
+
+}  // namespace
+
+namespace {
+
+// A cached copy is checked against the manifest's digest when it is opened, not only for its
+// structure: a copy that changed on disk but still parses is dropped and fetched again.
+TEST_F(LoadModuleTest, AChangedCachedBundleIsFetchedAgain) {
+    AddText("note", "right");
+    const fs::path packaged = Build();
+    LoadManifest();
+    ASSERT_TRUE(Manifest());
+    const std::string name = "assets/note.txt";
+    const engine::Hash128 hash = Manifest()->GetAssetBundleHash(name);
+    const std::string digest = Manifest()->GetAssetBundleDigest(name);
+    const std::string url = (packaged / "bundle_resources" / name).string();
+    auto textOf = [&](VBundleRequest& request) {
+        request.Send();
+        EXPECT_TRUE(RunUntil([&] { return request.isDone(); }));
+        auto bundle = request.TakeBundle();
+        auto text = bundle ? bundle->LoadAsset<engine::TextAsset>("note") : nullptr;
+        return text ? text->text() : std::string("(none)");
+    };
+    VBundleRequest first(url, hash, digest);
+    ASSERT_EQ(textOf(first), "right");
+    ASSERT_TRUE(engine::BundleCache::IsCached(name, hash));
+
+    // The cached copy rots into another whole bundle of the same name.
+    engine::BundleWriter writer(name);
+    writer.Add({"note", engine::AssetKind::kText, nlohmann::json::object(), "rotted"});
+    fs::path cached;
+    for (const auto& e : fs::recursive_directory_iterator(engine::BundleCache::Root()))
+        if (e.is_regular_file() && e.path().parent_path().filename() == hash.ToString()) cached = e.path();
+    ASSERT_FALSE(cached.empty());
+    WriteText(cached, writer.Serialize());
+    for (auto& b : engine::AssetBundle::GetAllLoadedAssetBundles()) b->Unload(true);
+
+    LogCapture log;
+    VBundleRequest second(url, hash, digest);
+    EXPECT_EQ(textOf(second), "right");
+    EXPECT_FALSE(second.fromCache());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "cached bundle " + name));
+    VBundleRequest third(url, hash, digest);
+    EXPECT_EQ(textOf(third), "right");
+    EXPECT_TRUE(third.fromCache()) << "the fetched copy is cached again";
 }
 
 }  // namespace

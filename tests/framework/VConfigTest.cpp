@@ -226,22 +226,29 @@ TEST_F(VConfigTest, LaterLinesAndTheServerFileOverrideExceptUpdateMode) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 }
 
-TEST_F(VConfigTest, InvalidUpdateModeWarnsAndKeepsTheMode) {
-    VConfig c;
-    LogCapture log;
-    c.AttachConfigs("UPDATE_MODE=sometimes", false);
-    EXPECT_EQ(c.assets_update_mode, EUpdateMode::Wifi);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "无效的资源更新模式配置 sometimes"));
+TEST_F(VConfigTest, InvalidUpdateModeWarnsAndMeansNoDownloads) {
+    for (const char* earlier : {"", "UPDATE_MODE=request\n"}) {
+        SCOPED_TRACE(earlier);
+        VConfig c;
+        LogCapture log;
+        c.AttachConfigs(std::string("CDN=http://h\n") + earlier + "UPDATE_MODE=sometimes", false);
+        EXPECT_EQ(c.assets_update_mode, EUpdateMode::Off);
+        Application::setInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+        EXPECT_FALSE(c.canGetServerAssets());
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "无效的资源更新模式配置 sometimes"));
+    }
 }
 
 TEST_F(VConfigTest, ServerRootsFollowTheCdnAddress) {
     LogCapture log;
     {
+        // No content server: no root, and no path at the root of the file system.
         VConfig c;
-        EXPECT_EQ(c.server_asset_root_path(), "/android/");
-        EXPECT_EQ(c.server_config_file_path(), "/android/config.ini");
-        EXPECT_TRUE(log.Contains(LogLevel::Info, "CDN资源目录:/android/"));
-        EXPECT_TRUE(log.Contains(LogLevel::Info, "服务器config.ini文件地址:/android/config.ini"));
+        c.AttachConfigs("CDN=\nUPDATE_MODE=request", false);
+        EXPECT_EQ(c.server_asset_root_path(), "");
+        EXPECT_EQ(c.server_config_file_path(), "");
+        EXPECT_FALSE(c.canGetServerAssets());
+        EXPECT_FALSE(log.Contains("/android/"));
     }
     {
         VConfig c;
@@ -277,12 +284,13 @@ TEST_F(VConfigTest, ServerAssetsDependOnModeAndReachability) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::string(tc.mode) + " " + std::to_string(static_cast<int>(tc.reach)));
         VConfig c;
-        c.AttachConfigs(std::string("UPDATE_MODE=") + tc.mode, false);
+        c.AttachConfigs(std::string("CDN=http://h\nUPDATE_MODE=") + tc.mode, false);
         Application::setInternetReachability(tc.reach);
         EXPECT_EQ(c.canGetServerAssets(), tc.expected);
     }
     // Read on every call.
     VConfig c;
+    c.AttachConfigs("CDN=http://h", false);
     Application::setInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     EXPECT_TRUE(c.canGetServerAssets());
     Application::setInternetReachability(NetworkReachability::NotReachable);

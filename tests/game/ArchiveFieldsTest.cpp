@@ -28,7 +28,10 @@ std::string Str(const std::string& v) { return "\"" + v + "\""; }
 template <class T>
 std::string Str(const std::vector<T>& v) {
     std::string out = "{";
-    for (size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + Str(v[i]);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ",";  // not "," + Str(..): GCC 12 warns falsely (-Wrestrict) on that
+        out += Str(v[i]);
+    }
     return out + "}";
 }
 // Dates relative to the fixed clock, in whole minutes, so a default "now - 1 day" reads -1440.

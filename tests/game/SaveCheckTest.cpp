@@ -171,6 +171,18 @@ TEST_F(SaveCheckTest, TheOpenCheckRepairsWhatItFindsAndSaysWhat) {
          {4, 6, 20, true},
          "那就删了存档，用Zarnek的数据好过。"},
         {"unreadable backup is no backup", none, Store::Of(2, 5), Store::Broken(), {6, 2, 5, true}, nullptr},
+        {"save and mirrors gone, backup intact",
+         none,
+         none,
+         Store::Of(8, 300),
+         {6, 8, 300, true},
+         "备份存档恢复成功"},
+        {"new player beside an unreadable backup",
+         none,
+         none,
+         Store::Broken(),
+         {0, std::nullopt, std::nullopt, false},
+         "新玩家咯。"},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +191,88 @@ TEST_F(SaveCheckTest, TheOpenCheckRepairsWhatItFindsAndSaysWhat) {
         const int code = MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data();
         Verify(c, code, log);
     }
+}
+
+// The save file and the preferences both lost: the backup is the player's progress, and the
+// next start must not replace it with a new player's save.
+TEST_F(SaveCheckTest, ABackupOutlivingSaveAndMirrorsIsRestoredAndSurvivesTheNextStart) {
+    Arrange({"", Store{}, Store{}, Store::Of(8, 300), {}, nullptr});
+    EXPECT_EQ(MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data(), MErrorDefine::ERROR_OP_NOFILE_BP);
+    EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3UnlockStageCount"), 8) << "the mirrors follow the restored save";
+    EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3CoinNumber"), 300);
+    EXPECT_EQ(MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data(), MErrorDefine::NO_ERROR);
+    EXPECT_EQ(Backup().Load("UnlockStageCount", -1), 8);
+    EXPECT_EQ(Backup().Load("CoinsNumber", -1), 300);
+}
+
+// A save that parses but holds a damaged record (the level records cut short) never becomes the
+// backup; the record is mended from the backup when the backup's copy reads.
+TEST_F(SaveCheckTest, ADamagedRecordNeverReplacesTheBackup) {
+    enum class Check { Open, InPlay };
+    struct Case {
+        const char* name;
+        Check check;
+        bool backupHasRecord;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"open check, backup holds the record", Check::Open, true,
+         "存档记录损坏,已用备份修复,key = StageAllMessageJson"},
+        {"open check, backup without the record", Check::Open, false, "存档记录损坏,保留原来的备份"},
+        {"in-play check, backup holds the record", Check::InPlay, true,
+         "存档记录损坏,已用备份修复,key = StageAllMessageJson"},
+        {"in-play check, backup without the record", Check::InPlay, false, "存档记录损坏,保留原来的备份"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save().Delete();
+        Backup().Delete();
+        PlayerPrefs::DeleteAll();
+        {
+            MArchiveModule earlier;
+            earlier.UnlockedStageCount(5);
+            earlier.GameCoin(80);
+            if (c.backupHasRecord) earlier.SetStageStarsByIndexToJson(3, 2);
+            ASSERT_TRUE(Save().Backup());
+            if (!c.backupHasRecord) earlier.SetStageStarsByIndexToJson(3, 2);
+        }
+        const std::string good = Save().Load("StageAllMessageJson", std::string());
+        ASSERT_FALSE(good.empty());
+        ASSERT_TRUE(Save().Save("StageAllMessageJson", good.substr(0, good.size() / 2)));
+        const std::string backupBefore = ReadBytes(Backup().path());
+
+        LogCapture log;
+        const int code = c.check == Check::Open ? MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data()
+                                                : MZV3GaimgCheckStrategy(Keys()).CheckAndBackupZV3Data();
+        EXPECT_EQ(code, MErrorDefine::NO_ERROR);
+        EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
+        EXPECT_TRUE(MArchiveModule::DamagedRecords(Backup()).empty()) << "the backup's records still read";
+        if (c.backupHasRecord) {
+            EXPECT_EQ(Save().Load("StageAllMessageJson", std::string()), good) << "mended from the backup";
+            EXPECT_EQ(ReadBytes(Backup().path()), ReadBytes(Save().path())) << "a whole save is backed up";
+            EXPECT_EQ(MArchiveModule().GetStageStarsByIndexFormJson(3), 2);
+        } else {
+            EXPECT_EQ(ReadBytes(Backup().path()), backupBefore) << "the old backup is kept";
+        }
+    }
+}
+
+// A save that cannot be read for another reason than its content: nothing is lowered.
+TEST_F(SaveCheckTest, AnUnreadableSaveInPlaceOfTheFileLowersNoMirror) {
+    PlayerPrefs::SetInt("PFBPZV3UnlockStageCount", 7);
+    PlayerPrefs::SetInt("PFBPZV3CoinNumber", 500);
+    // A folder with something in it, so that no repair can take its place either.
+    fs::create_directories(Save().path() / "x");
+    LogCapture log;
+    const int code = MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data();
+    EXPECT_NE(code, MErrorDefine::NO_ERROR);
+    EXPECT_TRUE(log.Contains("DataError: "));
+    EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3UnlockStageCount"), 7);
+    EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3CoinNumber"), 500);
+    MArchiveModule archive;
+    EXPECT_FALSE(archive.SaveFileRead());
+    EXPECT_EQ(archive.GameCoin(), 500);
+    EXPECT_EQ(archive.UnlockedStageCount(), 7);
 }
 
 TEST_F(SaveCheckTest, AFileAheadOfItsMirrorsLeavesTheMirrors) {
@@ -307,7 +401,7 @@ TEST_F(SaveCheckTest, MutatedSaveFilesNeverBreakTheCheckOrTheArchive) {
                     bytes.resize(at);
                     break;
             }
-            if (bytes.empty()) bytes = "{";
+            if (bytes.empty()) bytes.push_back('{');  // not = "{": GCC 12 warns falsely (-Wrestrict)
         }
         Save().SaveRaw(bytes);
         Backup().Delete();
