@@ -297,6 +297,7 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
     auto ui = V::UIModule();
     for (const auto& popup : row->popups) {
         if (!ui) break;
+        engine::Log::Info("----->product " + msg + " pop-up " + popup);
         if (popup == "coin_tips") {
             OpenCoinTips(row->coins);
         } else if (popup == "superaim_tip") {

@@ -49,6 +49,7 @@ bool Check(const json& s, std::string& error) {
         {"native", json::value_t::object},   {"products", json::value_t::object},
         {"redemption", json::value_t::object}, {"switches", json::value_t::object},
         {"static", json::value_t::object},   {"messages", json::value_t::array},
+        {"results", json::value_t::array},
     };
     for (const auto& [key, type] : objects) {
         if (s.contains(key) && s[key].type() != type) {
@@ -71,6 +72,14 @@ bool Check(const json& s, std::string& error) {
         for (const auto& m : s["messages"]) {
             if (!m.is_object() || !m.value("object", json()).is_string() || !m.value("method", json()).is_string()) {
                 error = "each message needs \"object\" and \"method\" texts";
+                return false;
+            }
+        }
+    }
+    if (s.contains("results")) {
+        for (const auto& r : s["results"]) {
+            if (!r.is_object() || !r.value("code", json()).is_number_integer()) {
+                error = "each result needs a whole-number \"code\"";
                 return false;
             }
         }
@@ -99,9 +108,20 @@ std::unique_ptr<ScriptedHost> ScriptedHost::FromJson(const json& script, std::st
             msg.arg = m.value("arg", std::string());
             host->messages_.push_back(std::move(msg));
         }
-        std::stable_sort(host->messages_.begin(), host->messages_.end(),
-                         [](const Message& a, const Message& b) { return a.at < b.at; });
     }
+    if (script.contains("results")) {
+        for (const auto& r : script["results"]) {
+            Message msg;
+            msg.at = r.value("at", 0.0);
+            msg.isResult = true;
+            msg.code = r["code"].get<int>();
+            msg.arg = r.value("msg", std::string());
+            msg.failed = r.value("failed", false);
+            host->messages_.push_back(std::move(msg));
+        }
+    }
+    std::stable_sort(host->messages_.begin(), host->messages_.end(),
+                     [](const Message& a, const Message& b) { return a.at < b.at; });
     host->worker_ = std::thread([h = host.get()] { h->WorkerLoop(); });
     return host;
 }
@@ -295,11 +315,18 @@ void ScriptedHost::Poll() {
     WaitIdle();
     const double now = Time::unscaledTime();
     if (!startTime_) startTime_ = now;
+    bool posted = false;
     while (nextMessage_ < messages_.size() && messages_[nextMessage_].at <= now - *startTime_) {
         const Message& m = messages_[nextMessage_++];
+        if (m.isResult) {
+            m.failed ? Fail(m.code, m.arg) : Succeed(m.code, m.arg);
+            posted = true;
+            continue;
+        }
         Record({"message", m.method, {m.object, m.arg}});
         SendMessageByName(m.object, m.method, m.arg);
     }
+    if (posted) WaitIdle();  // a timed answer reaches the proxy in the frame it is due
 }
 
 std::vector<ScriptedHost::Entry> ScriptedHost::journal() const {
