@@ -45,15 +45,16 @@ bool Check(const json& s, std::string& error) {
         return false;
     }
     const std::pair<const char*, json::value_t> objects[] = {
-        {"video", json::value_t::object},    {"video_placements", json::value_t::object},
-        {"native", json::value_t::object},   {"products", json::value_t::object},
+        {"video", json::value_t::object},      {"video_placements", json::value_t::object},
+        {"native", json::value_t::object},     {"products", json::value_t::object},
         {"redemption", json::value_t::object}, {"switches", json::value_t::object},
-        {"static", json::value_t::object},   {"messages", json::value_t::array},
+        {"static", json::value_t::object},     {"messages", json::value_t::array},
         {"results", json::value_t::array},
     };
     for (const auto& [key, type] : objects) {
         if (s.contains(key) && s[key].type() != type) {
-            error = std::string("\"") + key + "\" must be an " + (type == json::value_t::array ? "array" : "object");
+            error = std::string("\"") + key + "\" must be an " +
+                    (type == json::value_t::array ? "array" : "object");
             return false;
         }
     }
@@ -61,8 +62,8 @@ bool Check(const json& s, std::string& error) {
         for (const auto& [id, p] : s["products"].items()) {
             const json result = p.is_object() ? p.value("result", json()) : p;
             static const char* kinds[] = {"delivered", "cancelled", "failed", "twice"};
-            if (!result.is_string() ||
-                std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return result == k; })) {
+            if (!result.is_string() || std::none_of(std::begin(kinds), std::end(kinds),
+                                                    [&](const char* k) { return result == k; })) {
                 error = "product \"" + id + "\": result must be delivered, cancelled, failed or twice";
                 return false;
             }
@@ -70,7 +71,8 @@ bool Check(const json& s, std::string& error) {
     }
     if (s.contains("messages")) {
         for (const auto& m : s["messages"]) {
-            if (!m.is_object() || !m.value("object", json()).is_string() || !m.value("method", json()).is_string()) {
+            if (!m.is_object() || !m.value("object", json()).is_string() ||
+                !m.value("method", json()).is_string()) {
                 error = "each message needs \"object\" and \"method\" texts";
                 return false;
             }
@@ -291,7 +293,8 @@ bool ScriptedHost::HasClass(const std::string& className) const {
     return script_.contains("static") && script_["static"].contains(className);
 }
 
-Boxed ScriptedHost::CallStatic(const std::string& className, const std::string& method, const BoxedArgs& args) {
+Boxed ScriptedHost::CallStatic(const std::string& className, const std::string& method,
+                               const BoxedArgs& args) {
     RecordCall("static", className + "." + method, args);
     if (!HasClass(className)) return {};
     const json& methods = script_["static"][className];

@@ -2,12 +2,11 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/android/PlatformHost.h"
 

@@ -56,16 +56,17 @@ class MakerSdkTest : public gametest::DataFixture {
   protected:
     void TearDown() override {
         platform_.reset();
-        for (auto* rule : {&MADStartLevelModule::Rule(), &MADGameOverModule::Rule(), &MADGameOverNextModule::Rule(),
-                           &MADInGameLeaveModule::Rule(), &MADInGameReplayModule::Rule(), &MADClickPauseModule::Rule()})
+        for (auto* rule :
+             {&MADStartLevelModule::Rule(), &MADGameOverModule::Rule(), &MADGameOverNextModule::Rule(),
+              &MADInGameLeaveModule::Rule(), &MADInGameReplayModule::Rule(), &MADClickPauseModule::Rule()})
             rule->RestoreDefaults();
         DataFixture::TearDown();
     }
     // A platform whose maker SDK serves these groups.
     void Groups(const std::string& groupsJson) {
         platform_.reset();
-        platform_.emplace(R"({"static": {")" + std::string(TolvicSdk::SDK_CLASS) + R"(": {"getOnlineParam": )" +
-                          groupsJson + "}}}");
+        platform_.emplace(R"({"static": {")" + std::string(TolvicSdk::SDK_CLASS) +
+                          R"(": {"getOnlineParam": )" + groupsJson + "}}}");
     }
     int MakerInterstitials() {
         platform_->host().WaitIdle();
@@ -83,13 +84,25 @@ TEST_F(MakerSdkTest, DefaultRulesPopOnTheirIntervals) {
         std::vector<bool> counts1to4;
     };
     const Case cases[] = {
-        {"game over next, Range02", MADGameOverNextModule::Rule(), Style::Range02, {false, true, false, true}},
+        {"game over next, Range02",
+         MADGameOverNextModule::Rule(),
+         Style::Range02,
+         {false, true, false, true}},
         {"replay, Range01", MADInGameReplayModule::Rule(), Style::Range01, {false, true, false, true}},
-        {"leave, Range01 (interval 0)", MADInGameLeaveModule::Rule(), Style::Range01, {false, false, false, false}},
+        {"leave, Range01 (interval 0)",
+         MADInGameLeaveModule::Rule(),
+         Style::Range01,
+         {false, false, false, false}},
         {"leave, Range03", MADInGameLeaveModule::Rule(), Style::Range03, {true, true, true, true}},
-        {"start level (switch off)", MADStartLevelModule::Rule(), Style::Range04, {false, false, false, false}},
+        {"start level (switch off)",
+         MADStartLevelModule::Rule(),
+         Style::Range04,
+         {false, false, false, false}},
         {"game over next, None", MADGameOverNextModule::Rule(), Style::None, {false, false, false, false}},
-        {"game over next, style 5", MADGameOverNextModule::Rule(), static_cast<Style>(5), {false, false, false, false}},
+        {"game over next, style 5",
+         MADGameOverNextModule::Rule(),
+         static_cast<Style>(5),
+         {false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +150,8 @@ TEST_F(MakerSdkTest, AGroupReadSetsTheRuleAndBadValuesFallBack) {
 TEST(PlayerStyleTest, TheDefaultBoundsSplitTheUnlockedLevels) {
     const std::pair<int, Style> cases[] = {{1, Style::Range01},  {20, Style::Range01}, {21, Style::Range02},
                                            {49, Style::Range02}, {50, Style::Range03}, {51, Style::Range04}};
-    for (const auto& [unlocked, style] : cases) EXPECT_EQ(MPandrelADModule::GetPlayerStyle(unlocked), style) << unlocked;
+    for (const auto& [unlocked, style] : cases)
+        EXPECT_EQ(MPandrelADModule::GetPlayerStyle(unlocked), style) << unlocked;
 }
 
 TEST_F(MakerSdkTest, AnAdFreePlayerLeavingCountsButAsksForNoAd) {
@@ -222,8 +236,8 @@ TEST_F(MakerSdkTest, ReceiverMessagesRaiseTheirEvents) {
                                                 "interClick:interstitial,onAdClicked",
                                                 "interClose:interstitial,onAdClosed"}));
 
-    for (const char* text : {"diamonds,5", "diamonds,5,1", "", "diamonds,x", "diamonds,99999999999", "diamonds,",
-                             "diamonds,-5"})
+    for (const char* text :
+         {"diamonds,5", "diamonds,5,1", "", "diamonds,x", "diamonds,99999999999", "diamonds,", "diamonds,-5"})
         engine::PlatformHost::SendMessageByName(name, "GetTaskRewardsCallBack", text);
     EXPECT_EQ(rewards, (std::vector<std::pair<std::string, int>>{{"diamonds", 5}, {"diamonds", -5}}));
     TolvicAndroidSDK::OnGetTaskRewardsCallBack.Clear();

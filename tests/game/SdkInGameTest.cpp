@@ -30,29 +30,17 @@ class SdkInGameTest : public gametest::LaunchedGameTest {
     void Seconds(float s) { Frames(static_cast<int>(s * 60)); }
 };
 
-// Counts every call that reaches a device without an activity.
-class CountingHost : public engine::NoActivityHost {
-  public:
-    void CallActivity(const std::string&, const engine::BoxedArgs&) override { ++calls; }
-    bool CallActivityBool(const std::string&, const engine::BoxedArgs&) override { return ++calls, false; }
-    float CallActivityFloat(const std::string&, const engine::BoxedArgs&) override { return ++calls, 0.f; }
-    engine::Boxed CallStatic(const std::string&, const std::string&, const engine::BoxedArgs&) override {
-        return ++calls, engine::Boxed{};
-    }
-    void RunOnUiThread(std::function<void()>) override { ++calls; }
-    inline static int calls = 0;
-};
-
 TEST_F(SdkInGameTest, WithoutAScriptNothingReachesThePlatform) {
-    engine::PlatformHost::Install(std::make_unique<CountingHost>());
+    engine::PlatformHost::Install(std::make_unique<testsupport::CountingHost>());
     ASSERT_NO_FATAL_FAILURE(LaunchWithSave());
     Seconds(60);  // banner rotation and the idle interstitial both come due
-    EXPECT_EQ(CountingHost::calls, 0);
+    EXPECT_EQ(testsupport::CountingHost::calls, 0);
     engine::PlatformHost::Install(nullptr);
 }
 
 TEST_F(SdkInGameTest, SuperAimAndCoinsShowTheSuperAimTipFirst) {
-    testsupport::ScriptedHostScope platform(R"({"products": {"11": {"result": "delivered", "order": "GPA.11"}}})");
+    testsupport::ScriptedHostScope platform(
+        R"({"products": {"11": {"result": "delivered", "order": "GPA.11"}}})");
     ASSERT_NO_FATAL_FAILURE(LaunchWithSave());
     auto ui = framework::V::UIModule();
     ASSERT_TRUE(ui);
