@@ -64,6 +64,9 @@ constexpr O::Flag kFlags[] = {
          o.clock = v;
          return true;
      }},
+    {"--platform-script", nullptr, "FILE",
+     "a stand-in for the phone's SDKs answering as the JSON script says; wins over PLATFORM_SCRIPT",
+     [](O& o, const std::string& v, std::string&) { return o.platformScript = v, true; }},
     {"--version", nullptr, nullptr, "print the version and quit",
      [](O& o, const std::string&, std::string&) { return o.version = true; }},
     {"--help", "-h", nullptr, "print this help and quit",

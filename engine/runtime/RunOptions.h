@@ -18,6 +18,7 @@ struct RunOptions {
     std::string inputFile;
     std::optional<uint64_t> seed;
     std::string clock;  // "YYYY-MM-DD HH:MM:SS"
+    std::string platformScript;  // the stand-in platform host's script; empty: no activity
     bool help = false;
     bool version = false;
 
