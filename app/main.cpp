@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     lo.maxFrames = opt.frames;
     lo.screenshotPath = opt.screenshot;
     lo.screenshotAt = opt.screenshotAt;
+    lo.drawEveryFrame = opt.drawEveryFrame;
     int code = loop.Run(lo);
 
     PlayerPrefs::Save();

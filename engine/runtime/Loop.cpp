@@ -14,6 +14,8 @@
 namespace engine {
 
 void Loop::RunFrame(float realDelta) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
     World& world = World::Get();
     Time::BeginFrame(realDelta);
 
@@ -44,8 +46,16 @@ void Loop::RunFrame(float realDelta) {
     world.RunUpdate();
     world.RunLateUpdate();
     if (!wantsGui || wantsGui()) world.RunGUI();
-    if (render) render();
+    // Drawing changes nothing the game keeps, so a frame nobody sees can go undrawn; a frame
+    // that quits is drawn, as it may be the one a screenshot shows.
+    auto logicEnd = clock::now();
+    times_.drawn = render && (drawNext_ || Application::quitRequested());
+    if (times_.drawn) render();
+    auto drawEnd = clock::now();
     world.FlushDestroyed();
+    times_.drawMs = std::chrono::duration<float, std::milli>(drawEnd - logicEnd).count();
+    times_.logicMs =
+        std::chrono::duration<float, std::milli>(logicEnd - start + (clock::now() - drawEnd)).count();
 }
 
 int Loop::Run(const LoopOptions& options) {
@@ -73,6 +83,9 @@ int Loop::Run(const LoopOptions& options) {
             dt = std::clamp(dt, 0.f, 0.25f);
         }
         auto frameStart = clock::now();
+        const int64_t next = frames + 1;
+        drawNext_ = !options.headless || options.drawEveryFrame || next == options.screenshotAt ||
+                    next == options.maxFrames;
         RunFrame(dt);
         ++frames;
         if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
@@ -85,6 +98,7 @@ int Loop::Run(const LoopOptions& options) {
     }
     World::Get().BroadcastQuit();
     WebRequests::AbortAll();
+    drawNext_ = true;
     shoot();
     return screenshotWritten_ || options.screenshotPath.empty() ? 0 : 1;
 }

@@ -43,6 +43,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
         };
         if (a == "--headless") {
             headless = true;
+        } else if (a == "--draw-every-frame") {
+            drawEveryFrame = true;
         } else if (a == "--help" || a == "-h") {
             help = true;
         } else if (a == "--frames") {
@@ -77,14 +79,16 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 }
 
 std::string RunOptions::Usage() {
-    return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
+    return "usage: bounce [--headless [--draw-every-frame]] [--frames N] [--screenshot FILE [--screenshot-at "
+           "N]]\n"
            "              [--data-dir DIR] [--package DIR] [--input FILE] [--seed N]\n"
            "              [--clock \"YYYY-MM-DD HH:MM:SS\"]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + game;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + game;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/" + game;
     return "./" + game + "-data";
 }
 

@@ -101,3 +101,31 @@ TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
         }
     EXPECT_GT(green, 200);
 }
+
+// Drawing changes nothing the game keeps: a run that draws every frame and one that draws only
+// the captured frame leave the same save and the same picture, byte for byte.
+TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
+    fs::path script = fs::temp_directory_path() / ("bounce-draw-script-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(script) << "320 down 270 660\n322 up 270 660\n";
+    const std::string common =
+        "--frames 420 --screenshot-at 400 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
+        script.string();
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    GameRun skipping = RunGame("skip", common);
+    GameRun every = RunGame("every", common + " --draw-every-frame");
+    fs::remove(script);
+    ASSERT_EQ(skipping.exitCode, 0);
+    ASSERT_EQ(every.exitCode, 0);
+    const fs::path save = "data/save.json";
+    const std::string saved = bytes(skipping.shot.parent_path() / save);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, bytes(every.shot.parent_path() / save));
+    const std::string shot = bytes(skipping.shot);
+    EXPECT_FALSE(shot.empty());
+    EXPECT_EQ(shot, bytes(every.shot));
+}
