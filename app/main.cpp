@@ -18,6 +18,7 @@
 #include "engine/runtime/Random.h"
 #include "engine/runtime/RunOptions.h"
 #include "engine/storage/PlayerPrefs.h"
+#include "framework/ui_data/VFPSTool.h"
 #include "game/data/MEntry.h"
 
 using namespace engine;
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The testers' frame-rate and frame-time overlay; it shows only while config.ini turns the
+    // GUI on.
+    auto overlay = GameObject::Create("VFPSTool");
+    overlay->AddComponent<framework::VFPSTool>();
+    World::DontDestroyOnLoad(overlay.get());
+
     Loop loop;
     loop.pumpEvents = [] { Display::PumpEvents(); };
     loop.takeFocusChanges = [] { return Display::TakeFocusChanges(); };
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
     lo.screenshotPath = opt.screenshot;
     lo.screenshotAt = opt.screenshotAt;
     lo.drawEveryFrame = opt.drawEveryFrame;
+    lo.vsync = Display::hasVSync();
     int code = loop.Run(lo);
 
     PlayerPrefs::Save();

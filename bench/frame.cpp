@@ -39,7 +39,8 @@ constexpr const char* kApp = BOUNCE_BINARY_DIR "/app/bounce";
 constexpr const char* kPackage = BOUNCE_BINARY_DIR "/package";
 // Frames of the launch: the loading panel's bar fills by about 200, home is up by about 330.
 constexpr int64_t kLoadingFrame = 150;
-constexpr int64_t kHomeFrame = 450;
+constexpr int64_t kHomeFrame = 400;
+constexpr int64_t kTaskPanelOpening = 453;
 // Where home puts the task button, and how long the panel takes to open.
 constexpr const char* kTaskTap = "450 down 270 816\n452 up 270 816\n";
 constexpr int64_t kTaskPanelFrame = 530;
@@ -158,30 +159,32 @@ int main(int argc, char** argv) {
 
     const Scenario scenarios[] = {
         {"loading", kLoadingFrame, [] { return true; }},
-        {"home", kHomeFrame - 2, [] { return true; }},
+        {"home", kHomeFrame, [] { return true; }},
+        // Every frame of the panel's opening differs from the last.
+        {"task panel opening", kTaskPanelOpening, [] { return true; }},
         {"task panel", kTaskPanelFrame, [] { return true; }},
         {"board, 500 balls", 0, StartFullBoard},
     };
     std::printf("unit: one full-screen alpha-blended blit, %.3f ms (median of %d)\n", unit, draws);
-    std::printf("%-18s %12s %12s %14s %14s\n", "frame", "first ms", "steady ms", "first blits",
+    std::printf("%-20s %12s %12s %14s %14s\n", "frame", "first ms", "steady ms", "first blits",
                 "steady blits");
     bool allMet = true;
     for (const Scenario& s : scenarios) {
         if (!s.start()) {
-            std::printf("%-18s %12s\n", s.name, "not built yet");
+            std::printf("%-20s %12s\n", s.name, "not built yet");
             continue;
         }
         // Frames nobody sees are not drawn, as a headless run skips them.
         runTo(s.frame - 1);
         drawing = true;
         drawn.clear();
-        runTo(s.frame + draws);
+        runTo(s.frame + (s.frame == kTaskPanelOpening ? 20 : draws));
         drawing = false;
         FrameCost c;
         c.firstMs = drawn.front();
         c.steadyMs = Median({drawn.begin() + 1, drawn.end()});
         allMet = allMet && c.firstMs <= 2 * unit && c.steadyMs <= 2 * unit;
-        std::printf("%-18s %12.3f %12.3f %14.2f %14.2f\n", s.name, c.firstMs, c.steadyMs, c.firstMs / unit,
+        std::printf("%-20s %12.3f %12.3f %14.2f %14.2f\n", s.name, c.firstMs, c.steadyMs, c.firstMs / unit,
                     c.steadyMs / unit);
     }
     std::printf("goal, at most 2 blits a frame: %s\n", allMet ? "met" : "missed");

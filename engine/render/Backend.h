@@ -36,6 +36,20 @@ struct TextureAccess {
     // The renderer's texture for `t`, made on first use; null without a renderer.
     static SDL_Texture* Native(Texture& t);
     static void ApplyFilter(Texture& t);
+    static uint64_t Serial(const Texture& t);
+    // Whether every pixel of the region (texture pixels) is fully opaque.
+    static bool IsOpaque(Texture& t, int x, int y, int w, int h);
 };
+
+// Drawing is queued for the frame and run when it ends, so that what later drawing covers
+// fully is skipped, and a frame like the last one is not drawn again.
+void QueueFill(const Rect& rect, const Color& color);
+// Runs the queued drawing; the next frame ends it again.
+void FlushDrawing();
+// Ends a frame's drawing: runs it, unless it is the last frame's drawing again and the target
+// still holds that frame.
+void EndFrameDrawing();
+// Forgets the queue, the last frame and the renderer's cached textures (display closing).
+void ResetDrawing();
 
 }  // namespace engine::render_detail

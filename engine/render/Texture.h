@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ class Texture : public Object {
     FilterMode filter_ = FilterMode::Bilinear;
     void* native_ = nullptr;  // the renderer's texture, valid while nativeGeneration_ is current
     int nativeGeneration_ = 0;
+    uint64_t serial_ = 0;  // never reused, so a frame can tell a texture from a later one at its address
+    // Regions (x, y, w, h) already looked at for transparent pixels, with the answer.
+    std::vector<std::pair<std::array<int, 4>, bool>> opaqueRegions_;
 };
 
 // Border widths in texture pixels for 9-slicing.

@@ -13,6 +13,10 @@
 
 namespace engine {
 
+namespace {
+constexpr int kDefaultFrameRate = 60;
+}  // namespace
+
 void Loop::RunFrame(float realDelta) {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
@@ -62,6 +66,7 @@ int Loop::Run(const LoopOptions& options) {
     using clock = std::chrono::steady_clock;
     stepper_ = FixedStepper(Time::kFixedDeltaTime, options.maxFixedStepsPerFrame);
     auto last = clock::now();
+    auto nextFrame = last;
     int64_t frames = 0;
     auto shoot = [&] {
         if (options.screenshotPath.empty() || !screenshot || screenshotWritten_) return;
@@ -90,10 +95,14 @@ int Loop::Run(const LoopOptions& options) {
         ++frames;
         if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
         if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
-        if (!options.headless && Time::vSyncCount() == 0 && Time::targetFrameRate() > 0) {
-            auto target = frameStart + std::chrono::duration_cast<clock::duration>(
-                                           std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-            std::this_thread::sleep_until(target);
+        if (!options.headless && (Time::vSyncCount() == 0 || !options.vsync)) {
+            const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : kDefaultFrameRate;
+            // Paced from the last frame's planned end, so sleeps that wake late do not add up.
+            auto period =
+                std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            nextFrame = std::max(nextFrame + period, frameStart);
+            if (nextFrame - frameStart > period) nextFrame = frameStart + period;
+            std::this_thread::sleep_until(nextFrame);
         }
     }
     World::Get().BroadcastQuit();

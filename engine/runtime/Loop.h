@@ -19,6 +19,9 @@ struct LoopOptions {
     // Headless runs draw only the frames that are captured (the screenshot's frame, the last
     // frame, a frame that quits); this draws every one, as a window does.
     bool drawEveryFrame = false;
+    // Whether presenting waits for the display's refresh; without it a window paces itself to
+    // the target frame rate (60 unless the game sets one).
+    bool vsync = false;
 };
 
 // Real time the last frame spent in the game's logic and in drawing.
