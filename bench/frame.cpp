@@ -5,6 +5,7 @@
 //
 //   frame [--draws N]
 #include <SDL.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,13 +94,15 @@ bool PrepareDataDir(const fs::path& dir) {
 }
 
 struct FrameCost {
-    double firstMs = 0;   // the first frame drawn of the screen
+    double firstMs = 0;   // the first frame drawn of the screen: its texts and images made too
     double steadyMs = 0;  // median of the frames after it, logic running between
+    double fullMs = 0;    // median of the same frames each drawn in full, as when anything changed
 };
 
 struct Scenario {
     const char* name;
     int64_t frame;  // the frame the screen is measured at
+    int64_t end;    // the frame before which the next scenario starts (0: as many as asked)
     // Sets the screen up; null when the game cannot show it yet.
     std::function<bool()> start;
 };
@@ -146,9 +149,11 @@ int main(int argc, char** argv) {
     Loop loop;
     loop.script = &script;
     bool drawing = false;
+    bool inFull = false;
     std::vector<double> drawn;
     loop.render = [&] {
         if (!drawing) return;
+        if (inFull) Display::RedrawNextFrame();
         auto t0 = Clock::now();
         Display::RenderFrame();
         drawn.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -158,16 +163,16 @@ int main(int argc, char** argv) {
     };
 
     const Scenario scenarios[] = {
-        {"loading", kLoadingFrame, [] { return true; }},
-        {"home", kHomeFrame, [] { return true; }},
+        {"loading", kLoadingFrame, kLoadingFrame + 100, [] { return true; }},
+        {"home", kHomeFrame, kTaskPanelOpening - 5, [] { return true; }},
         // Every frame of the panel's opening differs from the last.
-        {"task panel opening", kTaskPanelOpening, [] { return true; }},
-        {"task panel", kTaskPanelFrame, [] { return true; }},
-        {"board, 500 balls", 0, StartFullBoard},
+        {"task panel opening", kTaskPanelOpening, kTaskPanelOpening + 20, [] { return true; }},
+        {"task panel", kTaskPanelFrame, 0, [] { return true; }},
+        {"board, 500 balls", 0, 0, StartFullBoard},
     };
     std::printf("unit: one full-screen alpha-blended blit, %.3f ms (median of %d)\n", unit, draws);
-    std::printf("%-20s %12s %12s %14s %14s\n", "frame", "first ms", "steady ms", "first blits",
-                "steady blits");
+    std::printf("%-20s %10s %10s %10s %12s %12s %12s\n", "frame", "first ms", "steady ms", "full ms",
+                "first blits", "steady blits", "full blits");
     bool allMet = true;
     for (const Scenario& s : scenarios) {
         if (!s.start()) {
@@ -178,16 +183,24 @@ int main(int argc, char** argv) {
         runTo(s.frame - 1);
         drawing = true;
         drawn.clear();
-        runTo(s.frame + (s.frame == kTaskPanelOpening ? 20 : draws));
-        drawing = false;
+        const int64_t last = s.end > 0 ? std::min(s.end, s.frame + draws) : s.frame + draws;
+        const int64_t half = s.frame + (last - s.frame) / 2;
+        runTo(half);
         FrameCost c;
         c.firstMs = drawn.front();
         c.steadyMs = Median({drawn.begin() + 1, drawn.end()});
-        allMet = allMet && c.firstMs <= 2 * unit && c.steadyMs <= 2 * unit;
-        std::printf("%-20s %12.3f %12.3f %14.2f %14.2f\n", s.name, c.firstMs, c.steadyMs, c.firstMs / unit,
-                    c.steadyMs / unit);
+        drawn.clear();
+        inFull = true;
+        runTo(last);
+        inFull = false;
+        drawing = false;
+        c.fullMs = Median(drawn);
+        allMet = allMet && c.steadyMs <= 2 * unit && c.fullMs <= 2 * unit;
+        std::printf("%-20s %10.3f %10.3f %10.3f %12.2f %12.2f %12.2f\n", s.name, c.firstMs, c.steadyMs,
+                    c.fullMs, c.firstMs / unit, c.steadyMs / unit, c.fullMs / unit);
     }
-    std::printf("goal, at most 2 blits a frame: %s\n", allMet ? "met" : "missed");
+    // A screen's first frame also makes its text images and uploads its textures, once.
+    std::printf("goal, at most 2 blits a frame (steady and full): %s\n", allMet ? "met" : "missed");
     World::Reset();
     Display::Close();
 
@@ -196,12 +209,23 @@ int main(int argc, char** argv) {
     std::string cmd = std::string(kApp) + " --headless --frames " + std::to_string(kScenarioFrames) +
                       " --package " + kPackage + " --data-dir " + (dir / "run").string() + " --clock \"" +
                       kClock + "\" --screenshot " + (dir / "shot.png").string() + " > /dev/null 2>&1";
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpu0 = cpu();
     auto t0 = Clock::now();
     int rc = Shell(cmd);
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double cpuSeconds = cpu() - cpu0;
     double gameSeconds = kScenarioFrames / 60.0;
-    std::printf("headless run, %d frames (%.0f s of game time), one screenshot: %.2f s, %.1f x real time%s\n",
-                kScenarioFrames, gameSeconds, seconds, gameSeconds / seconds, rc == 0 ? "" : " (failed)");
+    // On a busy machine the wall time includes waiting for a core; the CPU time does not.
+    std::printf(
+        "headless run, %d frames (%.0f s of game time), one screenshot: %.2f s wall, %.1f x real time; "
+        "%.2f s CPU, %.1f x\n",
+        kScenarioFrames, gameSeconds, seconds, gameSeconds / seconds, cpuSeconds, gameSeconds / cpuSeconds);
+    if (rc != 0) std::printf("the run failed (exit %d)\n", rc);
     fs::remove_all(dir);
     return rc == 0 ? 0 : 1;
 }

@@ -37,8 +37,9 @@ struct TextureAccess {
     static SDL_Texture* Native(Texture& t);
     static void ApplyFilter(Texture& t);
     static uint64_t Serial(const Texture& t);
-    // Whether every pixel of the region (texture pixels) is fully opaque.
-    static bool IsOpaque(Texture& t, int x, int y, int w, int h);
+    using Region = Texture::Region;
+    // What the region (texture pixels) holds: whether it is opaque, whether of one colour.
+    static const Region& Look(Texture& t, int x, int y, int w, int h);
 };
 
 // Drawing is queued for the frame and run when it ends, so that what later drawing covers
@@ -49,6 +50,8 @@ void FlushDrawing();
 // Ends a frame's drawing: runs it, unless it is the last frame's drawing again and the target
 // still holds that frame.
 void EndFrameDrawing();
+// The next frame is drawn in full.
+void ForgetLastFrame();
 // Forgets the queue, the last frame and the renderer's cached textures (display closing).
 void ResetDrawing();
 

@@ -191,6 +191,8 @@ void Display::Close() {
 
 float Display::lastPresentMs() { return St().presentMs; }
 
+void Display::RedrawNextFrame() { render_detail::ForgetLastFrame(); }
+
 bool Display::isOpen() { return GetBackend().renderer != nullptr; }
 
 bool Display::hasVSync() {

@@ -33,6 +33,8 @@ class Display {
 
     // Clears, draws every enabled camera's view of the World in depth order, presents.
     static void RenderFrame();
+    // A frame like the last one is not drawn again; this draws the next in full whatever it holds.
+    static void RedrawNextFrame();
     // Milliseconds the last RenderFrame spent presenting (waiting for the refresh with vsync).
     static float lastPresentMs();
     // Drawers called after each camera's world pass with that camera (its viewport still the

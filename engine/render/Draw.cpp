@@ -173,7 +173,21 @@ void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_F
     c.nearest = nearest;
     if (angle == 0) {
         c.bounds = Outer(d.x, d.y, d.x + d.w, d.y + d.h);
-        c.opaque = col.a == 255 && TextureAccess::IsOpaque(texture, s.x, s.y, s.w, s.h);
+        const TextureAccess::Region& region = TextureAccess::Look(texture, s.x, s.y, s.w, s.h);
+        c.opaque = col.a == 255 && region.opaque;
+        if (region.uniform) {
+            // One colour, stretched or not, is a fill.
+            auto mul = [](int a, int b) { return uint8_t(a * b / 255); };
+            c.kind = Kind::Fill;
+            c.serial = 0;
+            c.tex = nullptr;
+            c.src = {};
+            c.r = mul(region.rgba[0], col.r);
+            c.g = mul(region.rgba[1], col.g);
+            c.b = mul(region.rgba[2], col.b);
+            c.a = mul(region.rgba[3], col.a);
+            c.opaque = c.a == 255;
+        }
     } else {
         // Any turn stays inside the circle about the pivot through the farthest corner.
         float rx = std::max(centre.x, d.w - centre.x), ry = std::max(centre.y, d.h - centre.y);
@@ -457,9 +471,36 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
     return tex;
 }
 
+// A translucent fill straight onto the off-screen surface: the software renderer blends fills
+// into this pixel layout a pixel at a time through its generic path, several times slower.
+bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    IRect area = Inner(c).Intersect({0, 0, surface->w, surface->h});
+    if (c.clipped) area = area.Intersect(c.clip);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    // The renderer's own blend: premultiplied source plus the destination times 1 - alpha.
+    const unsigned a = c.a, inva = 255 - a;
+    const unsigned sr = c.r * a / 255, sg = c.g * a / 255, sb = c.b * a / 255;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        for (int x = 0; x < area.w; ++x, p += 4) {
+            p[0] = uint8_t(inva * p[0] / 255 + sr);
+            p[1] = uint8_t(inva * p[1] / 255 + sg);
+            p[2] = uint8_t(inva * p[2] / 255 + sb);
+            p[3] = uint8_t(inva * p[3] / 255 + a);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
 void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
     switch (c.kind) {
         case Kind::Fill: {
+            if (!c.opaque && software && BlendFillSurface(r, c)) break;
             SDL_SetRenderDrawBlendMode(r, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
             SDL_FRect d{c.dx, c.dy, c.dw, c.dh};
@@ -508,6 +549,8 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
     }
 }
 
+constexpr size_t kMaxCovers = 8;
+
 // Runs the queue, leaving out what later opaque drawing covers.
 void RunQueue(const Queue& q) {
     SDL_Renderer* r = ActiveRenderer();
@@ -526,7 +569,15 @@ void RunQueue(const Queue& q) {
         IRect inner = Inner(c);
         if (c.clipped) inner = inner.Intersect(c.clip);
         if (inner.Empty() || inner.w * inner.h < 32 * 32) continue;
-        if (covers.size() < 8) covers.push_back(inner);
+        // The largest few covers hide the most.
+        if (covers.size() < kMaxCovers) {
+            covers.push_back(inner);
+        } else {
+            auto smallest = std::min_element(
+                covers.begin(), covers.end(),
+                [](const IRect& a, const IRect& b) { return int64_t(a.w) * a.h < int64_t(b.w) * b.h; });
+            if (int64_t(smallest->w) * smallest->h < int64_t(inner.w) * inner.h) *smallest = inner;
+        }
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
@@ -594,6 +645,8 @@ void EndFrameDrawing() {
         return true;
     });
 }
+
+void ForgetLastFrame() { D().lastValid = false; }
 
 void ResetDrawing() {
     auto& d = D();

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/render/Backend.h"
 #include "engine/runtime/Log.h"
@@ -88,28 +89,32 @@ void TextureAccess::ApplyFilter(Texture& t) {
 
 uint64_t TextureAccess::Serial(const Texture& t) { return t.serial_; }
 
-bool TextureAccess::IsOpaque(Texture& t, int x, int y, int w, int h) {
+const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w, int h) {
+    static const Region kNone{};
     x = std::max(0, x);
     y = std::max(0, y);
     w = std::min(w, t.width_ - x);
     h = std::min(h, t.height_ - y);
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return kNone;
     const std::array<int, 4> key{x, y, w, h};
-    for (const auto& [region, opaque] : t.opaqueRegions_)
-        if (region == key) return opaque;
-    bool opaque = true;
-    for (int row = y; row < y + h && opaque; ++row) {
-        const uint8_t* p = t.pixels_.data() + (size_t(row) * t.width_ + x) * 4 + 3;
-        for (int i = 0; i < w; ++i, p += 4)
-            if (*p != 255) {
-                opaque = false;
-                break;
-            }
+    for (const auto& [area, region] : t.regions_)
+        if (area == key) return region;
+    Region r;
+    r.opaque = true;
+    r.uniform = true;
+    const uint8_t* first = t.pixels_.data() + (size_t(y) * t.width_ + x) * 4;
+    std::memcpy(r.rgba.data(), first, 4);
+    for (int row = y; row < y + h && (r.opaque || r.uniform); ++row) {
+        const uint8_t* p = t.pixels_.data() + (size_t(row) * t.width_ + x) * 4;
+        for (int i = 0; i < w; ++i, p += 4) {
+            r.opaque = r.opaque && p[3] == 255;
+            r.uniform = r.uniform && std::memcmp(p, first, 4) == 0;
+        }
     }
     // Atlases are drawn in a few dozen regions; a bound keeps an odd caller from growing it.
-    if (t.opaqueRegions_.size() >= 256) t.opaqueRegions_.clear();
-    t.opaqueRegions_.push_back({key, opaque});
-    return opaque;
+    if (t.regions_.size() >= 256) t.regions_.clear();
+    t.regions_.push_back({key, r});
+    return t.regions_.back().second;
 }
 
 SDL_Texture* TextureAccess::Native(Texture& t) {
