@@ -49,6 +49,7 @@ struct Command {
     Kind kind = Kind::Fill;
     uint64_t serial = 0;  // the texture's; 0 untextured
     SDL_Texture* tex = nullptr;
+    const Texture* texture = nullptr;  // its pixels, for copies drawn here rather than by SDL
     IRect src;
     float dx = 0, dy = 0, dw = 0, dh = 0;  // destination, screen pixels
     uint8_t r = 255, g = 255, b = 255, a = 255;
@@ -115,6 +116,7 @@ struct DrawState {
     // growing or shrinking) is scaled in place rather than kept.
     std::vector<ScaledKey> wanted, wantedNow;
     std::vector<IRect> covers;
+    std::vector<int> columns;
 };
 
 DrawState& D() {
@@ -160,6 +162,7 @@ void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_F
     Command c = Base(Kind::Copy);
     c.serial = TextureAccess::Serial(texture);
     c.tex = tex;
+    c.texture = &texture;
     c.src = {s.x, s.y, s.w, s.h};
     c.dx = d.x;
     c.dy = d.y;
@@ -181,6 +184,7 @@ void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_F
             c.kind = Kind::Fill;
             c.serial = 0;
             c.tex = nullptr;
+            c.texture = nullptr;
             c.src = {};
             c.r = mul(region.rgba[0], col.r);
             c.g = mul(region.rgba[1], col.g);
@@ -497,6 +501,61 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
     return true;
 }
 
+// A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
+// nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
+// per-pixel path for all of these.
+bool CopySurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    const Texture* t = c.texture;
+    if (!surface || !t || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32 ||
+        c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > t->width() ||
+        c.src.y + c.src.h > t->height())
+        return false;
+    // Where the renderer itself would copy to: position and size without their fractions.
+    const IRect dst{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
+    if (dst.Empty()) return true;
+    IRect area = dst.Intersect({0, 0, surface->w, surface->h});
+    if (c.clipped) area = area.Intersect(c.clip);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    const uint8_t* px = t->pixels().data();
+    const int tw = t->width();
+    const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+    std::vector<int>& columns = D().columns;
+    columns.resize(size_t(area.w));
+    for (int x = 0; x < area.w; ++x) {
+        int64_t i = (int64_t(2 * (area.x + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
+        columns[size_t(x)] = c.src.x + int(flipX ? c.src.w - 1 - i : i);
+    }
+    const unsigned mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
+        const uint8_t* row = px + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * tw * 4;
+        uint8_t* d = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        for (int x = 0; x < area.w; ++x, d += 4) {
+            const uint8_t* s = row + size_t(columns[size_t(x)]) * 4;
+            const unsigned sr = s[0] * mr / 255, sg = s[1] * mg / 255, sb = s[2] * mb / 255,
+                           sa = s[3] * ma / 255;
+            if (c.opaque || sa == 255) {
+                d[0] = uint8_t(sr);
+                d[1] = uint8_t(sg);
+                d[2] = uint8_t(sb);
+                d[3] = c.opaque ? uint8_t(sa) : 255;
+                continue;
+            }
+            if (sa == 0) continue;
+            const unsigned inv = 255 - sa;
+            d[0] = uint8_t((sr * sa + d[0] * inv) / 255);
+            d[1] = uint8_t((sg * sa + d[1] * inv) / 255);
+            d[2] = uint8_t((sb * sa + d[2] * inv) / 255);
+            d[3] = uint8_t(sa + d[3] * inv / 255);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
 void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
     switch (c.kind) {
         case Kind::Fill: {
@@ -509,6 +568,9 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
         }
         case Kind::Copy: {
             SDL_Rect s = c.src.Sdl();
+            // The renderer's own copy is fast only unscaled and untinted.
+            const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255 &&
+                               c.flip == SDL_FLIP_NONE && int(c.dw) == s.w && int(c.dh) == s.h;
             SDL_FRect d{c.dx, c.dy, c.dw, c.dh};
             // The software renderer copies onto whole pixels, dropping the fractions; a copy
             // it would scale is scaled once, onto the same pixels.
@@ -523,6 +585,7 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
                     break;
                 }
             }
+            if (software && c.nearest && !plain && CopySurface(r, c)) break;
             SDL_SetTextureBlendMode(c.tex, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(c.tex, c.a);

@@ -186,3 +186,40 @@ TEST_F(DrawQueueTest, StretchedPlainRegionsKeepTheirColour) {
 }
 
 }  // namespace
+
+// Stretched, tinted, flipped and translucent copies of a mesh take the nearest texel at each
+// pixel's centre, as its triangles would.
+TEST_F(DrawQueueTest, StretchedMeshCopiesTakeTheNearestTexel) {
+    const Rgba columns[4] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 0, 255}};
+    auto strip = Pixels(4, 1, [&](int x, int) { return columns[x]; });
+    struct Case {
+        const char* name;
+        Vec2 uv0, uv1;
+        Color tint;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0}, {1, 1}, Rgb8(255, 255, 255), false},
+        {"tinted", {0, 0}, {1, 1}, Rgb8(255, 128, 255), false},
+        {"flipped", {1, 0}, {0, 1}, Rgb8(255, 255, 255), true},
+        {"translucent", {0, 0}, {1, 1}, Rgb8(255, 255, 255, 128), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px = Frame([&] {
+            std::vector<Vertex> v;
+            std::vector<int> idx;
+            Quad(v, idx, {0, 0, 32, 8}, c.tint, c.uv0, c.uv1);
+            DrawGeometry(strip.get(), v, idx);
+        });
+        for (int x = 0; x < 32; ++x) {
+            const Rgba& t = columns[c.reversed ? 3 - x / 8 : x / 8];
+            const Rgba got = At(px, x, 4);
+            const double a = c.tint.a;
+            EXPECT_NEAR(got[0], t[0] * c.tint.r * a, 2) << x;
+            EXPECT_NEAR(got[1], t[1] * c.tint.g * a, 2) << x;
+            EXPECT_NEAR(got[2], t[2] * c.tint.b * a, 2) << x;
+        }
+        EXPECT_EQ(At(px, 40, 4), (Rgba{0, 0, 0, 255}));
+    }
+}
