@@ -19,6 +19,7 @@
 #include "engine/runtime/Random.h"
 #include "engine/runtime/RunOptions.h"
 #include "engine/storage/PlayerPrefs.h"
+#include "framework/ui_data/VFPSTool.h"
 #include "game/data/MEntry.h"
 
 using namespace engine;
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The testers' frame-rate and frame-time overlay; it shows only while config.ini turns the
+    // GUI on.
+    auto overlay = GameObject::Create("VFPSTool");
+    overlay->AddComponent<framework::VFPSTool>();
+    World::DontDestroyOnLoad(overlay.get());
+
     Loop loop;
     loop.pumpEvents = [] { Display::PumpEvents(); };
     loop.takeFocusChanges = [] { return Display::TakeFocusChanges(); };
@@ -118,6 +125,8 @@ int main(int argc, char** argv) {
     lo.maxFrames = opt.frames;
     lo.screenshotPath = opt.screenshot;
     lo.screenshotAt = opt.screenshotAt;
+    lo.drawEveryFrame = opt.drawEveryFrame;
+    lo.vsync = Display::hasVSync();
     int code = loop.Run(lo);
 
     PlayerPrefs::Save();

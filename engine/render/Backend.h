@@ -36,6 +36,23 @@ struct TextureAccess {
     // The renderer's texture for `t`, made on first use; null without a renderer.
     static SDL_Texture* Native(Texture& t);
     static void ApplyFilter(Texture& t);
+    static uint64_t Serial(const Texture& t);
+    using Region = Texture::Region;
+    // What the region (texture pixels) holds: whether it is opaque, whether of one colour.
+    static const Region& Look(Texture& t, int x, int y, int w, int h);
 };
+
+// Drawing is queued for the frame and run when it ends, so that what later drawing covers
+// fully is skipped, and a frame like the last one is not drawn again.
+void QueueFill(const Rect& rect, const Color& color);
+// Runs the queued drawing; the next frame ends it again.
+void FlushDrawing();
+// Ends a frame's drawing: runs it, unless it is the last frame's drawing again and the target
+// still holds that frame.
+void EndFrameDrawing();
+// The next frame is drawn in full.
+void ForgetLastFrame();
+// Forgets the queue, the last frame and the renderer's cached textures (display closing).
+void ResetDrawing();
 
 }  // namespace engine::render_detail

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/World.h"
 #include "engine/render/Backend.h"
@@ -42,6 +43,7 @@ struct DisplayState {
     std::vector<DrawItem> visible;
     std::vector<std::pair<int, std::function<void(Camera*)>>> overlays;
     int nextOverlayId = 1;
+    float presentMs = 0;
 };
 
 DisplayState& St() {
@@ -95,6 +97,7 @@ void ReleaseSdl() {
     b.window = nullptr;
     b.surface = nullptr;
     b.clips.clear();
+    render_detail::ResetDrawing();
     if (St().videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     St().videoStarted = false;
 }
@@ -173,8 +176,11 @@ bool Display::Open(const DisplayConfig& config) {
     ++b.generation;
     st.framesSinceOpen = 0;
     st.focusChanges.clear();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(b.renderer, &info);
     Log::Info("Display " + std::to_string(b.width) + "x" + std::to_string(b.height) +
-              (config.headless ? " off-screen" : " window"));
+              (config.headless ? " off-screen" : " window") + ", renderer " + (info.name ? info.name : "?") +
+              (hasVSync() ? ", vsync" : ""));
     return true;
 }
 
@@ -183,7 +189,18 @@ void Display::Close() {
     ReleaseSdl();
 }
 
+float Display::lastPresentMs() { return St().presentMs; }
+
+void Display::RedrawNextFrame() { render_detail::ForgetLastFrame(); }
+
 bool Display::isOpen() { return GetBackend().renderer != nullptr; }
+
+bool Display::hasVSync() {
+    auto& b = GetBackend();
+    if (!b.renderer || !b.window) return false;
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(b.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
 
 void Display::PumpEvents() {
     if (!isOpen()) return;
@@ -234,8 +251,7 @@ void Display::RenderFrame() {
     if (b.frame) SDL_SetRenderTarget(r, b.frame);
     b.clips.clear();
     SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    render_detail::QueueFill({0, 0, float(b.width), float(b.height)}, {0, 0, 0, 1});
 
     st.cameras.clear();
     st.all.clear();
@@ -251,13 +267,8 @@ void Display::RenderFrame() {
         view.pixelsPerUnit = cam->PixelsPerUnit(b.width, b.height);
         view.center = cam->transform().position().xy();
         if (view.viewport.width <= 0 || view.viewport.height <= 0) continue;
-        if (cam->clearFlags == CameraClearFlags::SolidColor) {
-            SDL_Color c = render_detail::ToSdl(cam->backgroundColor);
-            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-            SDL_FRect vp{view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height};
-            SDL_RenderFillRectF(r, &vp);
-        }
+        if (cam->clearFlags == CameraClearFlags::SolidColor)
+            render_detail::QueueFill(view.viewport, cam->backgroundColor);
         st.visible.clear();
         for (const DrawItem& item : st.all)
             if (cam->DrawsLayer(item.renderer->gameObject()->layer())) st.visible.push_back(item);
@@ -273,6 +284,7 @@ void Display::RenderFrame() {
     }
     RunOverlays(nullptr);
 
+    render_detail::EndFrameDrawing();
     ++b.renderedFrames;
     ++st.framesSinceOpen;
     render_detail::TrimTextCache();
@@ -283,7 +295,10 @@ void Display::RenderFrame() {
         SDL_RenderClear(r);
         UpdateLetterbox();
         SDL_RenderCopy(r, b.frame, nullptr, &st.letterbox);
+        auto presentStart = std::chrono::steady_clock::now();
         SDL_RenderPresent(r);
+        st.presentMs =
+            std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - presentStart).count();
     } else {
         SDL_RenderFlush(r);
     }
@@ -295,6 +310,7 @@ bool Display::SaveScreenshot(const std::string& pngPath) {
         Log::Error("No rendered frame for the screenshot " + pngPath);
         return false;
     }
+    render_detail::FlushDrawing();
     SDL_Surface* shot = b.surface;
     SDL_Surface* owned = nullptr;
     if (b.frame) {

@@ -23,6 +23,8 @@ class Display {
     static bool Open(const DisplayConfig& config);
     static void Close();
     static bool isOpen();
+    // Whether presenting a frame waits for the screen's refresh (never headless).
+    static bool hasVSync();
 
     // Pointer and Escape events go to Input in design pixels; a window close asks the
     // application to quit; focus changes wait for TakeFocusChanges.
@@ -31,6 +33,10 @@ class Display {
 
     // Clears, draws every enabled camera's view of the World in depth order, presents.
     static void RenderFrame();
+    // A frame like the last one is not drawn again; this draws the next in full whatever it holds.
+    static void RedrawNextFrame();
+    // Milliseconds the last RenderFrame spent presenting (waiting for the refresh with vsync).
+    static float lastPresentMs();
     // Drawers called after each camera's world pass with that camera (its viewport still the
     // clip), then once with null after every camera; the UI draws its canvases here.
     static int AddOverlayDrawer(std::function<void(Camera* camera)> drawer);

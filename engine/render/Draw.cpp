@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/render/Backend.h"
 
@@ -19,27 +21,638 @@ SDL_Rect SrcRect(const Texture& t, Rect src) {
             int(std::lround(src.height))};
 }
 
-SDL_Texture* Prepare(Texture& t, const Color& color) {
-    SDL_Texture* tex = TextureAccess::Native(t);
+struct IRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const IRect&) const = default;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    bool Contains(const IRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+    }
+    IRect Intersect(const IRect& o) const {
+        int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+        return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    SDL_Rect Sdl() const { return {x, y, w, h}; }
+};
+
+// Whole pixels touched by a float box.
+IRect Outer(float x0, float y0, float x1, float y1) {
+    int ix = int(std::floor(x0)), iy = int(std::floor(y0));
+    return {ix, iy, int(std::ceil(x1)) - ix, int(std::ceil(y1)) - iy};
+}
+
+enum class Kind : uint8_t { Fill, Copy, Geometry };
+
+// One queued drawing call. Compared whole between frames, so it holds values only.
+struct Command {
+    Kind kind = Kind::Fill;
+    uint64_t serial = 0;  // the texture's; 0 untextured
+    SDL_Texture* tex = nullptr;
+    const Texture* texture = nullptr;  // its pixels, for copies drawn here rather than by SDL
+    IRect src;
+    float dx = 0, dy = 0, dw = 0, dh = 0;  // destination, screen pixels
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    bool opaque = false;  // writes its whole destination without blending
+    double angle = 0;
+    float cx = 0, cy = 0;
+    int flip = SDL_FLIP_NONE;
+    bool nearest = false;  // samples as the triangle drawing it stands for: the nearest texel
+    bool clipped = false;
+    IRect clip;
+    IRect bounds;  // the pixels it may touch, clip applied
+    uint32_t v0 = 0, vn = 0, i0 = 0, in = 0;
+    bool operator==(const Command&) const = default;
+};
+
+struct Queue {
+    std::vector<Command> commands;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    void Clear() {
+        commands.clear();
+        vertices.clear();
+        indices.clear();
+    }
+};
+
+bool SameVertices(const std::vector<SDL_Vertex>& a, const std::vector<SDL_Vertex>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+// A copy drawn at another size, scaled once into a texture of its own and reused while drawn.
+struct ScaledKey {
+    uint64_t serial;
+    IRect src;
+    int w, h;
+    uint8_t r, g, b;
+    bool nearest;
+    bool operator==(const ScaledKey&) const = default;
+};
+struct Scaled {
+    ScaledKey key;
+    SDL_Texture* tex = nullptr;
+    int64_t lastUsed = 0;
+};
+
+// Copies of one texture at its own size, with their colours, made once into one image: a text
+// with its outline or shadow, a tinted sprite. The software renderer blends an unmodulated
+// image several times faster than a tinted one.
+struct Layer {
+    std::vector<int> key;  // the texture's serial, then per piece: src, offset, colour
+    std::shared_ptr<Texture> image;
+    int64_t lastUsed = 0;
+};
+
+struct DrawState {
+    std::vector<Layer> layers;
+    Queue queue;
+    Queue last;  // the drawing the target holds
+    bool lastValid = false;
+    bool flushedEarly = false;  // part of this frame ran before its end
+    std::vector<Scaled> scaled;
+    // Scalings asked for in the last frame and in this one: a size seen once (an element
+    // growing or shrinking) is scaled in place rather than kept.
+    std::vector<ScaledKey> wanted, wantedNow;
+    std::vector<IRect> covers;
+    std::vector<int> columns;
+};
+
+DrawState& D() {
+    static DrawState* d = new DrawState();
+    return *d;
+}
+
+constexpr int64_t kScaledKeepFrames = 120;
+
+Command Base(Kind kind) {
+    auto& b = GetBackend();
+    Command c;
+    c.kind = kind;
+    if (!b.clips.empty()) {
+        const Rect& r = b.clips.back();
+        IRect ir = Outer(r.x, r.y, r.x + r.width, r.y + r.height);
+        // An empty clip hides everything.
+        c.clipped = true;
+        c.clip = ir.Empty() ? IRect{} : ir;
+    }
+    return c;
+}
+
+void SetColor(Command& c, SDL_Color col) {
+    c.r = col.r;
+    c.g = col.g;
+    c.b = col.b;
+    c.a = col.a;
+}
+
+// Files the command unless nothing of it can show.
+void Push(Command c) {
+    IRect target{0, 0, GetBackend().width, GetBackend().height};
+    if (c.clipped) target = target.Intersect(c.clip);
+    c.bounds = c.bounds.Intersect(target);
+    if (c.bounds.Empty() || c.a == 0) return;
+    D().queue.commands.push_back(c);
+}
+
+void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_FRect& d, SDL_Color col,
+              double angle = 0, SDL_FPoint centre = {}, int flip = SDL_FLIP_NONE, bool nearest = false) {
+    if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return;
+    Command c = Base(Kind::Copy);
+    c.serial = TextureAccess::Serial(texture);
+    c.tex = tex;
+    c.texture = &texture;
+    c.src = {s.x, s.y, s.w, s.h};
+    c.dx = d.x;
+    c.dy = d.y;
+    c.dw = d.w;
+    c.dh = d.h;
+    SetColor(c, col);
+    c.angle = angle;
+    c.cx = centre.x;
+    c.cy = centre.y;
+    c.flip = flip;
+    c.nearest = nearest;
+    if (angle == 0) {
+        c.bounds = Outer(d.x, d.y, d.x + d.w, d.y + d.h);
+        const TextureAccess::Region& region = TextureAccess::Look(texture, s.x, s.y, s.w, s.h);
+        c.opaque = col.a == 255 && region.opaque;
+        if (region.uniform) {
+            // One colour, stretched or not, is a fill.
+            auto mul = [](int a, int b) { return uint8_t(a * b / 255); };
+            c.kind = Kind::Fill;
+            c.serial = 0;
+            c.tex = nullptr;
+            c.texture = nullptr;
+            c.src = {};
+            c.r = mul(region.rgba[0], col.r);
+            c.g = mul(region.rgba[1], col.g);
+            c.b = mul(region.rgba[2], col.b);
+            c.a = mul(region.rgba[3], col.a);
+            c.opaque = c.a == 255;
+        }
+    } else {
+        // Any turn stays inside the circle about the pivot through the farthest corner.
+        float rx = std::max(centre.x, d.w - centre.x), ry = std::max(centre.y, d.h - centre.y);
+        float rad = std::sqrt(rx * rx + ry * ry);
+        float px = d.x + centre.x, py = d.y + centre.y;
+        c.bounds = Outer(px - rad, py - rad, px + rad, py + rad);
+    }
+    Push(c);
+}
+
+// Two triangles making an upright rectangle whose texture coordinates follow its axes, as
+// sprites, images and text are drawn: a plain copy, which the software renderer does far faster.
+bool AsRect(const SDL_Vertex* v, const int* idx, SDL_FRect& dst, float (&u)[2], float (&w)[2]) {
+    int corner[4];
+    int n = 0;
+    for (int k = 0; k < 6; ++k) {
+        int i = idx[k];
+        bool seen = false;
+        for (int j = 0; j < n; ++j) seen = seen || corner[j] == i;
+        if (!seen) {
+            if (n == 4) return false;
+            corner[n++] = i;
+        }
+    }
+    if (n != 4) return false;
+    float x0 = v[corner[0]].position.x, x1 = x0, y0 = v[corner[0]].position.y, y1 = y0;
+    for (int c : corner) {
+        x0 = std::min(x0, v[c].position.x);
+        x1 = std::max(x1, v[c].position.x);
+        y0 = std::min(y0, v[c].position.y);
+        y1 = std::max(y1, v[c].position.y);
+    }
+    if (x1 <= x0 || y1 <= y0) return false;
+    bool have[4] = {};
+    for (int c : corner) {
+        const SDL_Vertex& p = v[c];
+        bool left = p.position.x == x0, top = p.position.y == y0;
+        if (!left && p.position.x != x1) return false;
+        if (!top && p.position.y != y1) return false;
+        int slot = (left ? 0 : 1) + (top ? 0 : 2);
+        if (have[slot]) return false;
+        have[slot] = true;
+        if (std::memcmp(&p.color, &v[corner[0]].color, sizeof p.color) != 0) return false;
+    }
+    // Texture coordinates must be one per column and one per row.
+    float us[2] = {-1, -1}, vs[2] = {-1, -1};
+    for (int c : corner) {
+        const SDL_Vertex& p = v[c];
+        int col = p.position.x == x0 ? 0 : 1, row = p.position.y == y0 ? 0 : 1;
+        if (us[col] < 0)
+            us[col] = p.tex_coord.x;
+        else if (us[col] != p.tex_coord.x)
+            return false;
+        if (vs[row] < 0)
+            vs[row] = p.tex_coord.y;
+        else if (vs[row] != p.tex_coord.y)
+            return false;
+    }
+    // The two triangles must share a diagonal, or they do not fill the rectangle.
+    int shared = 0, sharedIdx[2] = {};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 3; b < 6; ++b)
+            if (idx[a] == idx[b] && shared < 2) sharedIdx[shared++] = idx[a];
+    if (shared != 2) return false;
+    const SDL_Vertex &p = v[sharedIdx[0]], &q = v[sharedIdx[1]];
+    if (p.position.x == q.position.x || p.position.y == q.position.y) return false;
+    dst = {x0, y0, x1 - x0, y1 - y0};
+    u[0] = us[0];
+    u[1] = us[1];
+    w[0] = vs[0];
+    w[1] = vs[1];
+    return true;
+}
+
+struct Piece {
+    SDL_FRect dst;
+    SDL_Rect src;
+    int flip;
+};
+
+// The image of the pieces (same-size copies of `texture`) drawn in order onto nothing, alpha
+// composited, so one blend of it gives what blending each piece in turn would.
+std::shared_ptr<Texture> MakeLayer(Texture& texture, const Piece* pieces, const SDL_Color* colors, int n,
+                                   IRect box) {
+    std::vector<float> acc(size_t(box.w) * box.h * 4, 0.f);
+    const std::vector<uint8_t>& px = texture.pixels();
+    const int tw = texture.width();
+    for (int q = 0; q < n; ++q) {
+        const Piece& p = pieces[q];
+        const SDL_Color c = colors[q];
+        const int ox = int(p.dst.x) - box.x, oy = int(p.dst.y) - box.y;
+        for (int y = 0; y < p.src.h; ++y) {
+            const uint8_t* s = px.data() + (size_t(p.src.y + y) * tw + p.src.x) * 4;
+            float* d = acc.data() + (size_t(oy + y) * box.w + ox) * 4;
+            for (int x = 0; x < p.src.w; ++x, s += 4, d += 4) {
+                float sa = s[3] * c.a / (255.f * 255.f);
+                if (sa <= 0) continue;
+                float da = d[3], oa = sa + da * (1 - sa);
+                for (int k = 0; k < 3; ++k) {
+                    float sc = s[k] * (k == 0 ? c.r : k == 1 ? c.g : c.b) / 255.f;
+                    d[k] = (sc * sa + d[k] * da * (1 - sa)) / oa;
+                }
+                d[3] = oa;
+            }
+        }
+    }
+    std::vector<uint8_t> out(acc.size());
+    for (size_t i = 0; i < acc.size(); i += 4) {
+        for (int k = 0; k < 3; ++k) out[i + k] = uint8_t(std::lround(std::clamp(acc[i + k], 0.f, 255.f)));
+        out[i + 3] = uint8_t(std::lround(std::clamp(acc[i + 3] * 255.f, 0.f, 255.f)));
+    }
+    auto image = Texture::FromPixels(box.w, box.h, std::move(out));
+    if (image) image->setFilterMode(FilterMode::Point);
+    return image;
+}
+
+// Same-size, unflipped copies of one texture, several or tinted, go as one copy of their layer.
+bool PushAsLayer(Texture& texture, const Piece* pieces, const SDL_Vertex* v, const int* idx, int n) {
+    if (n > 16) return false;
+    SDL_Color colors[16];
+    bool plain = n == 1;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int q = 0; q < n; ++q) {
+        const Piece& p = pieces[q];
+        if (p.flip != SDL_FLIP_NONE || p.dst.w != float(p.src.w) || p.dst.h != float(p.src.h)) return false;
+        colors[q] = v[idx[6 * q]].color;
+        plain = plain && colors[q].r == 255 && colors[q].g == 255 && colors[q].b == 255 && colors[q].a == 255;
+        x0 = std::min(x0, p.dst.x);
+        y0 = std::min(y0, p.dst.y);
+        x1 = std::max(x1, p.dst.x + p.dst.w);
+        y1 = std::max(y1, p.dst.y + p.dst.h);
+    }
+    if (plain) return false;
+    IRect box{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    if (box.Empty() || box.w * box.h > 1024 * 1024) return false;
+    std::vector<int> key{int(TextureAccess::Serial(texture) & 0x7fffffff),
+                         int(TextureAccess::Serial(texture) >> 31)};
+    for (int q = 0; q < n; ++q) {
+        const Piece& p = pieces[q];
+        const SDL_Color c = colors[q];
+        key.insert(key.end(), {p.src.x, p.src.y, p.src.w, p.src.h, int(p.dst.x) - box.x, int(p.dst.y) - box.y,
+                               (c.r << 24 | c.g << 16 | c.b << 8 | c.a)});
+    }
+    auto& d = D();
+    const int64_t now = GetBackend().renderedFrames;
+    Layer* layer = nullptr;
+    for (Layer& l : d.layers)
+        if (l.key == key) {
+            layer = &l;
+            break;
+        }
+    if (!layer) {
+        auto image = MakeLayer(texture, pieces, colors, n, box);
+        if (!image) return false;
+        d.layers.push_back({std::move(key), std::move(image), now});
+        layer = &d.layers.back();
+    }
+    layer->lastUsed = now;
+    SDL_Texture* tex = TextureAccess::Native(*layer->image);
+    if (!tex) return false;
+    PushCopy(*layer->image, tex, {0, 0, box.w, box.h},
+             {float(box.x), float(box.y), float(box.w), float(box.h)}, {255, 255, 255, 255});
+    return true;
+}
+
+// Queues the triangles as copies and fills where they are rectangles; false when any is not.
+bool PushAsRects(Texture* texture, SDL_Texture* tex, const std::vector<SDL_Vertex>& v, const int* idx,
+                 int count) {
+    if (count % 6 != 0) return false;
+    Piece pieces[64];
+    int n = count / 6;
+    if (n > 64) return false;
+    for (int q = 0; q < n; ++q) {
+        float u[2], w[2];
+        Piece& p = pieces[q];
+        if (!AsRect(v.data(), idx + 6 * q, p.dst, u, w)) return false;
+        // Triangles fill the pixels whose centres they hold; a copy fills from whole pixels.
+        float x0 = std::round(p.dst.x), y0 = std::round(p.dst.y);
+        float x1 = std::round(p.dst.x + p.dst.w), y1 = std::round(p.dst.y + p.dst.h);
+        if (x1 <= x0 || y1 <= y0) return false;
+        p.dst = {x0, y0, x1 - x0, y1 - y0};
+        p.flip = SDL_FLIP_NONE;
+        if (texture) {
+            float tw = float(texture->width()), th = float(texture->height());
+            if (u[0] > u[1]) {
+                std::swap(u[0], u[1]);
+                p.flip |= SDL_FLIP_HORIZONTAL;
+            }
+            if (w[0] > w[1]) {
+                std::swap(w[0], w[1]);
+                p.flip |= SDL_FLIP_VERTICAL;
+            }
+            // Source edges off whole texels would be moved by a copy.
+            float sx = u[0] * tw, sy = w[0] * th, sw = (u[1] - u[0]) * tw, sh = (w[1] - w[0]) * th;
+            auto whole = [](float f) { return std::fabs(f - std::round(f)) < 1e-3f; };
+            if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return false;
+            p.src = {int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)), int(std::lround(sh))};
+            if (p.src.w <= 0 || p.src.h <= 0) return false;
+        }
+    }
+    if (texture && PushAsLayer(*texture, pieces, v.data(), idx, n)) return true;
+    for (int q = 0; q < n; ++q) {
+        const Piece& p = pieces[q];
+        const SDL_Color col = v[idx[6 * q]].color;
+        if (!texture) {
+            Command c = Base(Kind::Fill);
+            c.dx = p.dst.x;
+            c.dy = p.dst.y;
+            c.dw = p.dst.w;
+            c.dh = p.dst.h;
+            SetColor(c, col);
+            c.bounds = Outer(p.dst.x, p.dst.y, p.dst.x + p.dst.w, p.dst.y + p.dst.h);
+            c.opaque = col.a == 255;
+            Push(c);
+        } else {
+            PushCopy(*texture, tex, p.src, p.dst, col, 0, {}, p.flip, true);
+        }
+    }
+    return true;
+}
+
+// The pixels an opaque copy or fill writes for sure: whole pixels inside its box, and inside
+// what a renderer that drops the fractions of position and size writes.
+IRect Inner(const Command& c) {
+    auto edges = [](float at, float size, int& lo, int& hi) {
+        lo = int(std::ceil(at));
+        hi = std::min(int(std::floor(at + size)), int(at) + int(size));
+    };
+    int x0, x1, y0, y1;
+    edges(c.dx, c.dw, x0, x1);
+    edges(c.dy, c.dh, y0, y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void ApplyClip(SDL_Renderer* r, const Command& c, bool& clipped, IRect& clip) {
+    if (c.clipped == clipped && (!clipped || c.clip == clip)) return;
+    clipped = c.clipped;
+    clip = c.clip;
+    if (!clipped) {
+        SDL_RenderSetClipRect(r, nullptr);
+        return;
+    }
+    // An empty clip would read as "no clip" to SDL; a 0x0 rect outside the target hides all.
+    SDL_Rect sr = clip.Empty() ? SDL_Rect{-1, -1, 0, 0} : clip.Sdl();
+    SDL_RenderSetClipRect(r, &sr);
+}
+
+SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
+    auto& d = D();
+    ScaledKey key{c.serial, c.src, w, h, c.r, c.g, c.b, c.nearest};
+    for (Scaled& s : d.scaled)
+        if (s.key == key) {
+            s.lastUsed = GetBackend().renderedFrames;
+            return s.tex;
+        }
+    d.wantedNow.push_back(key);
+    if (std::find(d.wanted.begin(), d.wanted.end(), key) == d.wanted.end()) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!tex) return nullptr;
-    SDL_Color c = render_detail::ToSdl(color);
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    SDL_Rect oldClip;
+    SDL_RenderGetClipRect(r, &oldClip);
+    bool hadClip = SDL_RenderIsClipEnabled(r);
+    SDL_SetRenderTarget(r, tex);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(c.tex, 255);
+    SDL_Rect s = c.src.Sdl();
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(c.tex, &mode);
+    if (c.nearest) SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
+    SDL_RenderCopy(r, c.tex, &s, nullptr);
+    SDL_SetTextureScaleMode(c.tex, mode);
+    SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(r, target);
+    SDL_RenderSetClipRect(r, hadClip ? &oldClip : nullptr);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    d.scaled.push_back({key, tex, GetBackend().renderedFrames});
     return tex;
 }
 
-void ApplyClip() {
-    auto& b = GetBackend();
-    if (b.clips.empty()) {
-        SDL_RenderSetClipRect(b.renderer, nullptr);
-        return;
+// A translucent fill straight onto the off-screen surface: the software renderer blends fills
+// into this pixel layout a pixel at a time through its generic path, several times slower.
+bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    IRect area = Inner(c).Intersect({0, 0, surface->w, surface->h});
+    if (c.clipped) area = area.Intersect(c.clip);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    // The renderer's own blend: premultiplied source plus the destination times 1 - alpha.
+    const unsigned a = c.a, inva = 255 - a;
+    const unsigned sr = c.r * a / 255, sg = c.g * a / 255, sb = c.b * a / 255;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        for (int x = 0; x < area.w; ++x, p += 4) {
+            p[0] = uint8_t(inva * p[0] / 255 + sr);
+            p[1] = uint8_t(inva * p[1] / 255 + sg);
+            p[2] = uint8_t(inva * p[2] / 255 + sb);
+            p[3] = uint8_t(inva * p[3] / 255 + a);
+        }
     }
-    const Rect& r = b.clips.back();
-    int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
-    int x1 = int(std::ceil(r.x + r.width)), y1 = int(std::ceil(r.y + r.height));
-    // An empty clip would read as "no clip" to SDL; a 0x0 rect outside the target hides all.
-    SDL_Rect sr = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{-1, -1, 0, 0};
-    SDL_RenderSetClipRect(b.renderer, &sr);
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
+// A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
+// nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
+// per-pixel path for all of these.
+bool CopySurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    const Texture* t = c.texture;
+    if (!surface || !t || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32 ||
+        c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > t->width() ||
+        c.src.y + c.src.h > t->height())
+        return false;
+    // Where the renderer itself would copy to: position and size without their fractions.
+    const IRect dst{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
+    if (dst.Empty()) return true;
+    IRect area = dst.Intersect({0, 0, surface->w, surface->h});
+    if (c.clipped) area = area.Intersect(c.clip);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    const uint8_t* px = t->pixels().data();
+    const int tw = t->width();
+    const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+    std::vector<int>& columns = D().columns;
+    columns.resize(size_t(area.w));
+    for (int x = 0; x < area.w; ++x) {
+        int64_t i = (int64_t(2 * (area.x + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
+        columns[size_t(x)] = c.src.x + int(flipX ? c.src.w - 1 - i : i);
+    }
+    const unsigned mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
+        const uint8_t* row = px + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * tw * 4;
+        uint8_t* d = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        for (int x = 0; x < area.w; ++x, d += 4) {
+            const uint8_t* s = row + size_t(columns[size_t(x)]) * 4;
+            const unsigned sr = s[0] * mr / 255, sg = s[1] * mg / 255, sb = s[2] * mb / 255,
+                           sa = s[3] * ma / 255;
+            if (c.opaque || sa == 255) {
+                d[0] = uint8_t(sr);
+                d[1] = uint8_t(sg);
+                d[2] = uint8_t(sb);
+                d[3] = c.opaque ? uint8_t(sa) : 255;
+                continue;
+            }
+            if (sa == 0) continue;
+            const unsigned inv = 255 - sa;
+            d[0] = uint8_t((sr * sa + d[0] * inv) / 255);
+            d[1] = uint8_t((sg * sa + d[1] * inv) / 255);
+            d[2] = uint8_t((sb * sa + d[2] * inv) / 255);
+            d[3] = uint8_t(sa + d[3] * inv / 255);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
+void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
+    switch (c.kind) {
+        case Kind::Fill: {
+            if (!c.opaque && software && BlendFillSurface(r, c)) break;
+            SDL_SetRenderDrawBlendMode(r, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+            SDL_FRect d{c.dx, c.dy, c.dw, c.dh};
+            SDL_RenderFillRectF(r, &d);
+            break;
+        }
+        case Kind::Copy: {
+            SDL_Rect s = c.src.Sdl();
+            // The renderer's own copy is fast only unscaled and untinted.
+            const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255 &&
+                               c.flip == SDL_FLIP_NONE && int(c.dw) == s.w && int(c.dh) == s.h;
+            SDL_FRect d{c.dx, c.dy, c.dw, c.dh};
+            // The software renderer copies onto whole pixels, dropping the fractions; a copy
+            // it would scale is scaled once, onto the same pixels.
+            const int w = int(d.w), h = int(d.h);
+            if (software && c.angle == 0 && c.flip == SDL_FLIP_NONE && (w != s.w || h != s.h) && w > 0 &&
+                h > 0) {
+                if (SDL_Texture* scaled = ScaledCopy(r, c, w, h)) {
+                    d = {float(int(d.x)), float(int(d.y)), float(w), float(h)};
+                    SDL_SetTextureBlendMode(scaled, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureAlphaMod(scaled, c.a);
+                    SDL_RenderCopyF(r, scaled, nullptr, &d);
+                    break;
+                }
+            }
+            if (software && c.nearest && !plain && CopySurface(r, c)) break;
+            SDL_SetTextureBlendMode(c.tex, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(c.tex, c.a);
+            if (c.angle == 0 && c.flip == SDL_FLIP_NONE) {
+                SDL_ScaleMode mode = SDL_ScaleModeLinear;
+                if (c.nearest && software) {
+                    SDL_GetTextureScaleMode(c.tex, &mode);
+                    SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
+                }
+                SDL_RenderCopyF(r, c.tex, &s, &d);
+                if (c.nearest && software) SDL_SetTextureScaleMode(c.tex, mode);
+            } else {
+                SDL_FPoint centre{c.cx, c.cy};
+                SDL_RenderCopyExF(r, c.tex, &s, &d, c.angle, &centre, SDL_RendererFlip(c.flip));
+            }
+            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+            break;
+        }
+        case Kind::Geometry:
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(r, c.tex, q.vertices.data() + c.v0, int(c.vn),
+                               c.in ? q.indices.data() + c.i0 : nullptr, int(c.in));
+            break;
+    }
+}
+
+constexpr size_t kMaxCovers = 8;
+
+// Runs the queue, leaving out what later opaque drawing covers.
+void RunQueue(const Queue& q) {
+    SDL_Renderer* r = ActiveRenderer();
+    if (!r) return;
+    auto& covers = D().covers;
+    covers.clear();
+    std::vector<bool> skip(q.commands.size(), false);
+    for (size_t i = q.commands.size(); i-- > 0;) {
+        const Command& c = q.commands[i];
+        for (const IRect& cover : covers)
+            if (cover.Contains(c.bounds)) {
+                skip[i] = true;
+                break;
+            }
+        if (skip[i] || !c.opaque || c.angle != 0) continue;
+        IRect inner = Inner(c);
+        if (c.clipped) inner = inner.Intersect(c.clip);
+        if (inner.Empty() || inner.w * inner.h < 32 * 32) continue;
+        // The largest few covers hide the most.
+        if (covers.size() < kMaxCovers) {
+            covers.push_back(inner);
+        } else {
+            auto smallest = std::min_element(
+                covers.begin(), covers.end(),
+                [](const IRect& a, const IRect& b) { return int64_t(a.w) * a.h < int64_t(b.w) * b.h; });
+            if (int64_t(smallest->w) * smallest->h < int64_t(inner.w) * inner.h) *smallest = inner;
+        }
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    bool clipped = true;
+    IRect clip{-7, -7, -7, -7};  // matches no command, so the first sets the renderer's
+    for (size_t i = 0; i < q.commands.size(); ++i) {
+        if (skip[i]) continue;
+        ApplyClip(r, q.commands[i], clipped, clip);
+        Run(r, q, q.commands[i], software);
+    }
+    SDL_RenderSetClipRect(r, nullptr);
 }
 
 }  // namespace
@@ -51,22 +664,81 @@ SDL_Color ToSdl(const Color& c) {
     return {u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
 }
 
+void QueueFill(const Rect& rect, const Color& color) {
+    if (!ActiveRenderer()) return;
+    Command c = Base(Kind::Fill);
+    c.dx = rect.x;
+    c.dy = rect.y;
+    c.dw = rect.width;
+    c.dh = rect.height;
+    SetColor(c, ToSdl(color));
+    c.bounds = Outer(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+    c.opaque = true;  // a clear: written as it is, alpha included
+    c.bounds = c.bounds.Intersect({0, 0, GetBackend().width, GetBackend().height});
+    if (c.clipped) c.bounds = c.bounds.Intersect(c.clip);
+    if (!c.bounds.Empty()) D().queue.commands.push_back(c);
+}
+
+void FlushDrawing() {
+    auto& d = D();
+    if (d.queue.commands.empty()) return;
+    RunQueue(d.queue);
+    d.queue.Clear();
+    d.flushedEarly = true;
+}
+
+void EndFrameDrawing() {
+    auto& d = D();
+    const bool same = d.lastValid && !d.flushedEarly && d.queue.commands == d.last.commands &&
+                      d.queue.indices == d.last.indices && SameVertices(d.queue.vertices, d.last.vertices);
+    if (!same) RunQueue(d.queue);
+    d.lastValid = !d.flushedEarly;
+    d.flushedEarly = false;
+    std::swap(d.queue, d.last);
+    d.queue.Clear();
+    int64_t now = GetBackend().renderedFrames;
+    std::erase_if(d.layers, [now](const Layer& l) { return now - l.lastUsed > kScaledKeepFrames; });
+    if (!same) {
+        std::swap(d.wanted, d.wantedNow);
+        d.wantedNow.clear();
+    }
+    std::erase_if(d.scaled, [now](const Scaled& s) {
+        if (now - s.lastUsed <= kScaledKeepFrames) return false;
+        SDL_DestroyTexture(s.tex);
+        return true;
+    });
+}
+
+void ForgetLastFrame() { D().lastValid = false; }
+
+void ResetDrawing() {
+    auto& d = D();
+    d.queue.Clear();
+    d.last.Clear();
+    d.lastValid = false;
+    d.flushedEarly = false;
+    // The renderer frees its textures with it.
+    d.scaled.clear();
+    d.layers.clear();
+    d.wanted.clear();
+    d.wantedNow.clear();
+}
+
 }  // namespace render_detail
 
 void DrawTexture(Texture& texture, Rect src, Rect dst, Color color, float rotation, Vec2 pivot) {
-    SDL_Renderer* r = ActiveRenderer();
-    if (!r) return;
-    SDL_Texture* tex = Prepare(texture, color);
+    if (!ActiveRenderer()) return;
+    SDL_Texture* tex = TextureAccess::Native(texture);
     if (!tex) return;
     SDL_Rect s = SrcRect(texture, src);
     SDL_FRect d{dst.x, dst.y, dst.width, dst.height};
+    SDL_Color c = render_detail::ToSdl(color);
     if (rotation == 0) {
-        SDL_RenderCopyF(r, tex, &s, &d);
+        PushCopy(texture, tex, s, d, c);
         return;
     }
-    SDL_FPoint centre{pivot.x * dst.width, pivot.y * dst.height};
     // SDL turns clockwise on screen.
-    SDL_RenderCopyExF(r, tex, &s, &d, -double(rotation), &centre, SDL_FLIP_NONE);
+    PushCopy(texture, tex, s, d, c, -double(rotation), {pivot.x * dst.width, pivot.y * dst.height});
 }
 
 void DrawSprite(const Sprite& sprite, Rect dst, Color color, float rotation, Vec2 pivot) {
@@ -74,11 +746,11 @@ void DrawSprite(const Sprite& sprite, Rect dst, Color color, float rotation, Vec
 }
 
 void DrawSliced(Texture& texture, Rect src, SpriteBorder border, Rect dst, Color color, float borderScale) {
-    SDL_Renderer* r = ActiveRenderer();
-    if (!r) return;
-    SDL_Texture* tex = Prepare(texture, color);
+    if (!ActiveRenderer()) return;
+    SDL_Texture* tex = TextureAccess::Native(texture);
     if (!tex) return;
     SDL_Rect s = SrcRect(texture, src);
+    SDL_Color col = render_detail::ToSdl(color);
     float l = border.left * borderScale, rt = border.right * borderScale;
     float t = border.top * borderScale, bt = border.bottom * borderScale;
     // Corners that do not fit shrink together, so the shape stays symmetric.
@@ -100,8 +772,7 @@ void DrawSliced(Texture& texture, Rect src, SpriteBorder border, Rect dst, Color
         for (int i = 0; i < 3; ++i) {
             SDL_Rect ps{int(sx[i]), int(sy[j]), int(sx[i + 1] - sx[i]), int(sy[j + 1] - sy[j])};
             SDL_FRect pd{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-            if (ps.w <= 0 || ps.h <= 0 || pd.w <= 0 || pd.h <= 0) continue;
-            SDL_RenderCopyF(r, tex, &ps, &pd);
+            PushCopy(texture, tex, ps, pd, col);
         }
     }
 }
@@ -112,13 +783,16 @@ void DrawSliced(const Sprite& sprite, Rect dst, Color color, float borderScale) 
 }
 
 void DrawFilledRect(Rect dst, Color color) {
-    SDL_Renderer* r = ActiveRenderer();
-    if (!r) return;
-    SDL_Color c = render_detail::ToSdl(color);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-    SDL_FRect d{dst.x, dst.y, dst.width, dst.height};
-    SDL_RenderFillRectF(r, &d);
+    if (!ActiveRenderer() || dst.width <= 0 || dst.height <= 0) return;
+    Command c = Base(Kind::Fill);
+    c.dx = dst.x;
+    c.dy = dst.y;
+    c.dw = dst.width;
+    c.dh = dst.height;
+    SetColor(c, render_detail::ToSdl(color));
+    c.opaque = c.a == 255;
+    c.bounds = Outer(dst.x, dst.y, dst.x + dst.width, dst.y + dst.height);
+    Push(c);
 }
 
 void DrawText(Font& font, std::string_view text, Rect box, Color color, TextAlign align, TextVAlign valign,
@@ -142,14 +816,40 @@ void DrawGeometry(Texture* texture, std::span<const Vertex> vertices, std::span<
     if (texture && !(tex = TextureAccess::Native(*texture))) return;
     auto& scratch = GetBackend().scratch;
     scratch.resize(vertices.size());
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    bool anyVisible = false;
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
         scratch[i] =
             SDL_Vertex{{v.position.x, v.position.y}, render_detail::ToSdl(v.color), {v.uv.x, v.uv.y}};
+        x0 = std::min(x0, v.position.x);
+        y0 = std::min(y0, v.position.y);
+        x1 = std::max(x1, v.position.x);
+        y1 = std::max(y1, v.position.y);
+        anyVisible = anyVisible || scratch[i].color.a != 0;
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(r, tex, scratch.data(), int(scratch.size()),
-                       indices.empty() ? nullptr : indices.data(), int(indices.size()));
+    if (!anyVisible) return;
+    if (!indices.empty() && PushAsRects(texture, tex, scratch, indices.data(), int(indices.size()))) return;
+    if (indices.empty() && vertices.size() <= 6 * 64) {
+        std::vector<int> seq(vertices.size());
+        for (size_t i = 0; i < seq.size(); ++i) seq[i] = int(i);
+        if (PushAsRects(texture, tex, scratch, seq.data(), int(seq.size()))) return;
+    }
+    auto& q = D().queue;
+    Command c = Base(Kind::Geometry);
+    c.serial = texture ? TextureAccess::Serial(*texture) : 0;
+    c.tex = tex;
+    c.bounds = Outer(x0, y0, x1, y1);
+    c.a = 255;  // per vertex
+    c.v0 = uint32_t(q.vertices.size());
+    c.vn = uint32_t(scratch.size());
+    c.i0 = uint32_t(q.indices.size());
+    c.in = uint32_t(indices.size());
+    size_t before = q.commands.size();
+    Push(c);
+    if (q.commands.size() == before) return;
+    q.vertices.insert(q.vertices.end(), scratch.begin(), scratch.end());
+    q.indices.insert(q.indices.end(), indices.begin(), indices.end());
 }
 
 void PushClipRect(Rect rect) {
@@ -163,14 +863,12 @@ void PushClipRect(Rect rect) {
         rect = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
     }
     b.clips.push_back(rect);
-    ApplyClip();
 }
 
 void PopClipRect() {
     auto& b = GetBackend();
     if (!b.renderer || b.clips.empty()) return;
     b.clips.pop_back();
-    ApplyClip();
 }
 
 }  // namespace engine

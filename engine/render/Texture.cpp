@@ -2,6 +2,9 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/render/Backend.h"
 #include "engine/runtime/Log.h"
 
@@ -52,7 +55,9 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
         Log::Error("Texture pixels do not match " + std::to_string(width) + "x" + std::to_string(height));
         return nullptr;
     }
+    static uint64_t serials = 0;
     std::shared_ptr<Texture> t(new Texture());
+    t->serial_ = ++serials;
     t->width_ = width;
     t->height_ = height;
     t->pixels_ = std::move(rgba);
@@ -62,8 +67,10 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
 Texture::~Texture() {
     // A texture of a closed renderer was freed with it.
     auto& b = render_detail::GetBackend();
-    if (native_ && b.renderer && nativeGeneration_ == b.generation)
+    if (native_ && b.renderer && nativeGeneration_ == b.generation) {
+        render_detail::FlushDrawing();  // queued drawing may still name it
         SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+    }
 }
 
 void Texture::setFilterMode(FilterMode m) {
@@ -78,6 +85,36 @@ void TextureAccess::ApplyFilter(Texture& t) {
     if (!t.native_ || t.nativeGeneration_ != b.generation) return;
     SDL_SetTextureScaleMode(static_cast<SDL_Texture*>(t.native_),
                             t.filter_ == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
+uint64_t TextureAccess::Serial(const Texture& t) { return t.serial_; }
+
+const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w, int h) {
+    static const Region kNone{};
+    x = std::max(0, x);
+    y = std::max(0, y);
+    w = std::min(w, t.width_ - x);
+    h = std::min(h, t.height_ - y);
+    if (w <= 0 || h <= 0) return kNone;
+    const std::array<int, 4> key{x, y, w, h};
+    for (const auto& [area, region] : t.regions_)
+        if (area == key) return region;
+    Region r;
+    r.opaque = true;
+    r.uniform = true;
+    const uint8_t* first = t.pixels_.data() + (size_t(y) * t.width_ + x) * 4;
+    std::memcpy(r.rgba.data(), first, 4);
+    for (int row = y; row < y + h && (r.opaque || r.uniform); ++row) {
+        const uint8_t* p = t.pixels_.data() + (size_t(row) * t.width_ + x) * 4;
+        for (int i = 0; i < w; ++i, p += 4) {
+            r.opaque = r.opaque && p[3] == 255;
+            r.uniform = r.uniform && std::memcmp(p, first, 4) == 0;
+        }
+    }
+    // Atlases are drawn in a few dozen regions; a bound keeps an odd caller from growing it.
+    if (t.regions_.size() >= 256) t.regions_.clear();
+    t.regions_.push_back({key, r});
+    return t.regions_.back().second;
 }
 
 SDL_Texture* TextureAccess::Native(Texture& t) {

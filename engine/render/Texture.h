@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,14 @@ class Texture : public Object {
     FilterMode filter_ = FilterMode::Bilinear;
     void* native_ = nullptr;  // the renderer's texture, valid while nativeGeneration_ is current
     int nativeGeneration_ = 0;
+    uint64_t serial_ = 0;  // never reused, so a frame can tell a texture from a later one at its address
+    struct Region {
+        bool opaque = false;   // every pixel fully opaque
+        bool uniform = false;  // every pixel the same
+        std::array<uint8_t, 4> rgba{};
+    };
+    // Regions (x, y, w, h) already looked at, with what was found.
+    std::vector<std::pair<std::array<int, 4>, Region>> regions_;
 };
 
 // Border widths in texture pixels for 9-slicing.

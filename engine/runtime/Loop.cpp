@@ -14,7 +14,13 @@
 
 namespace engine {
 
+namespace {
+constexpr int kDefaultFrameRate = 60;
+}  // namespace
+
 void Loop::RunFrame(float realDelta) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
     World& world = World::Get();
     Time::BeginFrame(realDelta);
 
@@ -46,14 +52,23 @@ void Loop::RunFrame(float realDelta) {
     world.RunUpdate();
     world.RunLateUpdate();
     if (!wantsGui || wantsGui()) world.RunGUI();
-    if (render) render();
+    // Drawing changes nothing the game keeps, so a frame nobody sees can go undrawn; a frame
+    // that quits is drawn, as it may be the one a screenshot shows.
+    auto logicEnd = clock::now();
+    times_.drawn = render && (drawNext_ || Application::quitRequested());
+    if (times_.drawn) render();
+    auto drawEnd = clock::now();
     world.FlushDestroyed();
+    times_.drawMs = std::chrono::duration<float, std::milli>(drawEnd - logicEnd).count();
+    times_.logicMs =
+        std::chrono::duration<float, std::milli>(logicEnd - start + (clock::now() - drawEnd)).count();
 }
 
 int Loop::Run(const LoopOptions& options) {
     using clock = std::chrono::steady_clock;
     stepper_ = FixedStepper(Time::kFixedDeltaTime, options.maxFixedStepsPerFrame);
     auto last = clock::now();
+    auto nextFrame = last;
     int64_t frames = 0;
     auto shoot = [&] {
         if (options.screenshotPath.empty() || !screenshot || screenshotWritten_) return;
@@ -75,18 +90,26 @@ int Loop::Run(const LoopOptions& options) {
             dt = std::clamp(dt, 0.f, 0.25f);
         }
         auto frameStart = clock::now();
+        const int64_t next = frames + 1;
+        drawNext_ = !options.headless || options.drawEveryFrame || next == options.screenshotAt ||
+                    next == options.maxFrames;
         RunFrame(dt);
         ++frames;
         if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
         if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
-        if (!options.headless && Time::vSyncCount() == 0 && Time::targetFrameRate() > 0) {
-            auto target = frameStart + std::chrono::duration_cast<clock::duration>(
-                                           std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-            std::this_thread::sleep_until(target);
+        if (!options.headless && (Time::vSyncCount() == 0 || !options.vsync)) {
+            const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : kDefaultFrameRate;
+            // Paced from the last frame's planned end, so sleeps that wake late do not add up.
+            auto period =
+                std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            nextFrame = std::max(nextFrame + period, frameStart);
+            if (nextFrame - frameStart > period) nextFrame = frameStart + period;
+            std::this_thread::sleep_until(nextFrame);
         }
     }
     World::Get().BroadcastQuit();
     WebRequests::AbortAll();
+    drawNext_ = true;
     shoot();
     return screenshotWritten_ || options.screenshotPath.empty() ? 0 : 1;
 }

@@ -11,17 +11,30 @@ namespace engine {
 
 struct LoopOptions {
     bool headless = false;
-    int64_t maxFrames = -1;       // quit after this many frames; -1 runs until quit
-    std::string screenshotPath;   // written after the frame `screenshotAt` (or the last frame)
+    int64_t maxFrames = -1;      // quit after this many frames; -1 runs until quit
+    std::string screenshotPath;  // written after the frame `screenshotAt` (or the last frame)
     int64_t screenshotAt = -1;
     float headlessFrameStep = 1.f / 60.f;  // headless frames advance the clock by this much
     int maxFixedStepsPerFrame = 8;
+    // Headless runs draw only the frames that are captured (the screenshot's frame, the last
+    // frame, a frame that quits); this draws every one, as a window does.
+    bool drawEveryFrame = false;
+    // Whether presenting waits for the display's refresh; without it a window paces itself to
+    // the target frame rate (60 unless the game sets one).
+    bool vsync = false;
+};
+
+// Real time the last frame spent in the game's logic and in drawing.
+struct FrameTimes {
+    float logicMs = 0;
+    float drawMs = 0;
+    bool drawn = false;
 };
 
 // Drives World frames in the order documented in engine/core/World.h. The platform parts
 // (event pump, rendering, screenshots) are plugged in, so tests can run frames without them.
 class Loop {
-public:
+  public:
     std::function<void()> pumpEvents;
     std::function<std::vector<bool>()> takeFocusChanges;
     std::function<void()> render;
@@ -36,10 +49,14 @@ public:
     // One frame that took `realDelta` seconds of real time.
     void RunFrame(float realDelta);
     bool screenshotWritten() const { return screenshotWritten_; }
+    static const FrameTimes& lastFrameTimes() { return times_; }
 
-private:
+  private:
     FixedStepper stepper_;
     bool screenshotWritten_ = false;
+    // Run decides per frame; frames run one by one (tests) are always drawn.
+    bool drawNext_ = true;
+    static inline FrameTimes times_{};
 };
 
 }  // namespace engine

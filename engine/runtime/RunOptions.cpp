@@ -33,6 +33,9 @@ using O = RunOptions;
 constexpr O::Flag kFlags[] = {
     {"--headless", nullptr, nullptr, "no window and no sound device; frames advance by a fixed step",
      [](O& o, const std::string&, std::string&) { return o.headless = true; }},
+    {"--draw-every-frame", nullptr, nullptr,
+     "headless: draw every frame (by default only the frames a screenshot captures are drawn)",
+     [](O& o, const std::string&, std::string&) { return o.drawEveryFrame = true; }},
     {"--frames", nullptr, "N", "quit after N frames (default: run until the window is closed)",
      [](O& o, const std::string& v, std::string& e) { return Number("--frames", v, 1, o.frames, e); }},
     {"--screenshot", nullptr, "FILE", "write a PNG of the frame given by --screenshot-at (default: the last)",

@@ -10,6 +10,7 @@ namespace engine {
 // The executable's command line.
 struct RunOptions {
     bool headless = false;
+    bool drawEveryFrame = false;  // headless: draw frames nobody captures too
     int64_t frames = -1;
     std::string screenshot;
     int64_t screenshotAt = -1;

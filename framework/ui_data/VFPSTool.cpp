@@ -1,11 +1,14 @@
 #include "framework/ui_data/VFPSTool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "engine/render/Display.h"
 #include "engine/render/Draw.h"
 #include "engine/render/Font.h"
+#include "engine/runtime/Loop.h"
 #include "engine/runtime/Time.h"
 #include "framework/core/V.h"
 
@@ -28,6 +31,14 @@ void VFPSTool::OnDisable() {
 }
 
 void VFPSTool::Update() {
+    // The last frame's times; a frame left undrawn (headless) has no drawing to count.
+    const engine::FrameTimes& times = engine::Loop::lastFrameTimes();
+    if (times.drawn) {
+        // Waiting for the screen's refresh is not drawing.
+        _drawMs += std::max(0.f, times.drawMs - engine::Display::lastPresentMs());
+        _logicMs += times.logicMs;
+        ++_timedFrames;
+    }
     const int frame = static_cast<int>(engine::Time::frameCount());
     const int frames = frame - _pre_frame_index;
     if (frames < _frame_interval || frames <= 0) return;
@@ -37,6 +48,12 @@ void VFPSTool::Update() {
     const float elapsedMs = (now - _lastTime) * 1000.f;
     _pre_frame_index = frame;
     _lastTime = now;
+    if (_timedFrames > 0) {
+        _avgDrawMs = static_cast<float>(_drawMs / _timedFrames);
+        _avgLogicMs = static_cast<float>(_logicMs / _timedFrames);
+    }
+    _drawMs = _logicMs = 0;
+    _timedFrames = 0;
     if (elapsedMs <= 0) return;
     const int rate = static_cast<int>(std::lround(1000.0 / (elapsedMs / frames)));
     while (_cache_length != 0 && static_cast<int>(_cacheFrameRateQueue.size()) >= _cache_length)
@@ -54,17 +71,27 @@ void VFPSTool::OnGUI() {
         _style.textColor = {1, 0, 0, 1};
         _style.fontSize = 40;
         _rect = {0, float(engine::Display::height() - 40), 160, 40};
+        _timesRect = {0, float(engine::Display::height() - 72), 300, 32};
         _hasStyle = true;
     }
     _label = "FPS: " + std::to_string(currentRate);
+    char times[64];
+    std::snprintf(times, sizeof times, "draw %.1f ms  logic %.1f ms", _avgDrawMs, _avgLogicMs);
+    _timesLabel = times;
     _guiFrame = engine::Time::frameCount();
 }
 
 void VFPSTool::Draw() {
     if (_guiFrame != engine::Time::frameCount() || !isActiveAndEnabled()) return;
-    if (_style.background) engine::DrawTexture(*_style.background, {}, _rect);
+    if (_style.background) {
+        engine::DrawTexture(*_style.background, {}, _rect);
+        engine::DrawTexture(*_style.background, {}, _timesRect);
+    }
     if (auto font = engine::Font::Default(_style.fontSize))
         engine::DrawText(*font, _label, _rect, _style.textColor, engine::TextAlign::Left,
+                         engine::TextVAlign::Middle);
+    if (auto font = engine::Font::Default(_style.fontSize * 3 / 5))
+        engine::DrawText(*font, _timesLabel, _timesRect, _style.textColor, engine::TextAlign::Left,
                          engine::TextVAlign::Middle);
 }
 

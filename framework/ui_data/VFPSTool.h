@@ -22,6 +22,8 @@ class VFPSTool : public engine::Behaviour {
 
     // The label of the last overlay drawn; empty before the first GUI pass.
     const std::string& label() const { return _label; }
+    // The second line: the frame's drawing and logic in milliseconds, averaged like the rate.
+    const std::string& timesLabel() const { return _timesLabel; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -39,7 +41,13 @@ class VFPSTool : public engine::Behaviour {
     bool _hasStyle = false;
     Style _style;
     engine::Rect _rect{};
+    engine::Rect _timesRect{};
     std::string _label;
+    std::string _timesLabel;
+    // Sums since the rate was last measured.
+    double _drawMs = 0, _logicMs = 0;
+    int _timedFrames = 0;
+    float _avgDrawMs = 0, _avgLogicMs = 0;
     long long _guiFrame = -1;
     int _drawer = -1;
 };

@@ -110,7 +110,7 @@ TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
 namespace {
 
 std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
+    std::ifstream in(p, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -144,7 +144,8 @@ TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
     const std::string text = ReadAll(help.out);
     for (const char* part :
          {"--headless", "--frames N", "--screenshot FILE", "--screenshot-at N", "--data-dir DIR",
-          "--package DIR", "--input FILE", "--seed N", "--clock", "--version", "--help",
+          "--package DIR", "--input FILE", "--seed N", "--clock", "--version", "--help", "--platform-script FILE",
+          "--draw-every-frame",
           "$XDG_DATA_HOME/bounce", "120 down 270 800", "Escape = back"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_FALSE(fs::exists(help.shot)) << "help runs no game";
@@ -205,4 +206,26 @@ TEST(AppRunTest, ADamagedSaveShowsTheSaveErrorDialog) {
     } else {
         unsetenv("LC_ALL");
     }
+}
+
+// Drawing changes nothing the game keeps: a run that draws every frame and one that draws only
+// the captured frame leave the same save and the same picture, byte for byte.
+TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
+    fs::path script = fs::temp_directory_path() / ("bounce-draw-script-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(script) << "320 down 270 660\n322 up 270 660\n";
+    const std::string common =
+        "--frames 420 --screenshot-at 400 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
+        script.string();
+    GameRun skipping = RunGame("skip", common);
+    GameRun every = RunGame("every", common + " --draw-every-frame");
+    fs::remove(script);
+    ASSERT_EQ(skipping.exitCode, 0);
+    ASSERT_EQ(every.exitCode, 0);
+    const fs::path save = "data/save.json";
+    const std::string saved = ReadAll(skipping.shot.parent_path() / save);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, ReadAll(every.shot.parent_path() / save));
+    const std::string shot = ReadAll(skipping.shot);
+    EXPECT_FALSE(shot.empty());
+    EXPECT_EQ(shot, ReadAll(every.shot));
 }

@@ -138,6 +138,8 @@ TEST_F(DiagnosticTest, OverlayIsDrawnOnlyWithTheGuiSwitchOn) {
         ASSERT_TRUE(engine::Display::SaveScreenshot(shot.string()));
         if (on) {
             EXPECT_EQ(fps->label(), "FPS: 60");
+            EXPECT_EQ(fps->timesLabel().rfind("draw ", 0), 0u) << fps->timesLabel();
+            EXPECT_NE(fps->timesLabel().find(" ms  logic "), std::string::npos) << fps->timesLabel();
             EXPECT_GT(RedPixelsInCorner(shot), 20);
         } else {
             EXPECT_EQ(fps->label(), "");

@@ -1,0 +1,225 @@
+// Drawing is queued per frame and run at its end: covered, invisible and unchanged drawing is left
+// out, rectangles go as copies and fills, outlined pieces as one composed image. The pictures
+// must stay what drawing every call in order gives.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/render/Display.h"
+#include "engine/render/Draw.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+std::shared_ptr<Texture> Pixels(int w, int h, const std::function<Rgba(int, int)>& at) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgba c = at(x, y);
+            for (int k = 0; k < 4; ++k) px[(size_t(y) * w + x) * 4 + k] = uint8_t(c[k]);
+        }
+    return Texture::FromPixels(w, h, std::move(px));
+}
+
+Color Rgb8(int r, int g, int b, int a = 255) {
+    return Color::FromRgba8(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+}
+
+// Two triangles of an upright quad, as the UI meshes its graphics.
+void Quad(std::vector<Vertex>& v, std::vector<int>& idx, Rect r, Color c, Vec2 uv0 = {0, 0},
+          Vec2 uv1 = {1, 1}) {
+    int base = int(v.size());
+    v.push_back({{r.x, r.y + r.height}, c, {uv0.x, uv1.y}});
+    v.push_back({{r.x, r.y}, c, uv0});
+    v.push_back({{r.x + r.width, r.y}, c, {uv1.x, uv0.y}});
+    v.push_back({{r.x + r.width, r.y + r.height}, c, uv1});
+    idx.insert(idx.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+}
+
+class DrawQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        World::Reset();
+        DisplayConfig cfg;
+        cfg.headless = true;
+        cfg.width = 64;
+        cfg.height = 48;
+        ASSERT_TRUE(Display::Open(cfg));
+        drawer_ = Display::AddOverlayDrawer([this](Camera* cam) {
+            if (!cam && draw_) draw_();
+        });
+        dir_ = fs::temp_directory_path() / ("bounce-drawqueue-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        Display::RemoveOverlayDrawer(drawer_);
+        Display::Close();
+        fs::remove_all(dir_);
+    }
+    // Renders one frame drawn by `draw` and reads the picture back.
+    std::vector<uint8_t> Frame(std::function<void()> draw) {
+        draw_ = std::move(draw);
+        Display::RenderFrame();
+        const std::string path = (dir_ / "shot.png").string();
+        EXPECT_TRUE(Display::SaveScreenshot(path));
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(LoadPngPixels(path, w, h, px));
+        return px;
+    }
+    static Rgba At(const std::vector<uint8_t>& px, int x, int y) {
+        const uint8_t* p = px.data() + (size_t(y) * 64 + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::function<void()> draw_;
+    int drawer_ = -1;
+    fs::path dir_;
+};
+
+// A frame like the last is not drawn again; the picture must still follow every change.
+TEST_F(DrawQueueTest, UnchangedFramesKeepThePictureAndChangedOnesShowTheChange) {
+    auto red = [] { DrawFilledRect({8, 8, 16, 16}, Rgb8(255, 0, 0)); };
+    auto green = [] { DrawFilledRect({8, 8, 16, 16}, Rgb8(0, 255, 0)); };
+    struct Step {
+        const char* name;
+        std::function<void()> draw;
+        Rgba inside;
+    };
+    const Step steps[] = {
+        {"red", red, {255, 0, 0, 255}},
+        {"red again", red, {255, 0, 0, 255}},
+        {"green", green, {0, 255, 0, 255}},
+        {"nothing", [] {}, {0, 0, 0, 255}},
+        {"red after nothing", red, {255, 0, 0, 255}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        std::vector<uint8_t> px = Frame(s.draw);
+        EXPECT_EQ(At(px, 12, 12), s.inside);
+        EXPECT_EQ(At(px, 40, 40), (Rgba{0, 0, 0, 255}));
+    }
+}
+
+// What an opaque fill or image covers is left out; what shows around or through it is not.
+TEST_F(DrawQueueTest, CoveredDrawingIsHiddenAndTheRestShows) {
+    auto opaque = Pixels(4, 4, [](int, int) { return Rgba{0, 0, 255, 255}; });
+    auto seeThrough = Pixels(4, 4, [](int x, int) { return Rgba{0, 0, 255, x < 2 ? 255 : 0}; });
+    std::vector<uint8_t> px = Frame([&] {
+        DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 0, 0));
+        DrawFilledRect({10, 10, 10, 10}, Rgb8(0, 255, 0));
+        // Covers the green square whole: stretched, all opaque.
+        DrawTexture(*opaque, {}, {8, 8, 14, 14});
+        // Covers the right half: its right half lets the red through.
+        DrawTexture(*seeThrough, {}, {32, 0, 32, 48});
+        // Half transparent over the top-left corner.
+        DrawFilledRect({0, 0, 4, 4}, Rgb8(255, 255, 255, 128));
+    });
+    EXPECT_EQ(At(px, 15, 15), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(At(px, 36, 20), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(At(px, 60, 20), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(At(px, 25, 30), (Rgba{255, 0, 0, 255}));
+    Rgba corner = At(px, 1, 1);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_NEAR(corner[1], 128, 2);
+    EXPECT_NEAR(corner[2], 128, 2);
+}
+
+// An outline is the same small image drawn several times, tinted and translucent; drawn as one
+// composed image it must blend as the pieces drawn in turn would.
+TEST_F(DrawQueueTest, OutlinedPiecesBlendAsWhenDrawnInTurn) {
+    auto glyph = Pixels(8, 8, [](int x, int y) { return Rgba{255, 255, 255, (x + y) % 3 == 0 ? 0 : 200}; });
+    const Color shadow = Rgb8(0, 0, 0, 217), face = Rgb8(255, 220, 0, 255);
+    std::vector<uint8_t> px = Frame([&] {
+        DrawFilledRect({0, 0, 64, 48}, Rgb8(40, 60, 120));
+        std::vector<Vertex> v;
+        std::vector<int> idx;
+        for (Vec2 o : {Vec2{1, 1}, Vec2{-1, 1}, Vec2{1, -1}, Vec2{-1, -1}})
+            Quad(v, idx, {20 + o.x, 20 + o.y, 8, 8}, shadow);
+        Quad(v, idx, {20, 20, 8, 8}, face);
+        DrawGeometry(glyph.get(), v, idx);
+    });
+    // The same blends worked out here, piece by piece, in the order drawn.
+    auto blend = [](std::array<double, 3>& d, Rgba tex, Color c) {
+        double a = tex[3] / 255.0 * c.a;
+        const double col[3] = {tex[0] * c.r, tex[1] * c.g, tex[2] * c.b};
+        for (int k = 0; k < 3; ++k) d[k] = col[k] * a + d[k] * (1 - a);
+    };
+    auto texel = [](int x, int y) { return Rgba{255, 255, 255, (x + y) % 3 == 0 ? 0 : 200}; };
+    for (int y = 18; y < 30; ++y)
+        for (int x = 18; x < 30; ++x) {
+            std::array<double, 3> want{40, 60, 120};
+            for (Vec2 o : {Vec2{1, 1}, Vec2{-1, 1}, Vec2{1, -1}, Vec2{-1, -1}, Vec2{0, 0}}) {
+                int tx = x - 20 - int(o.x), ty = y - 20 - int(o.y);
+                if (tx < 0 || ty < 0 || tx >= 8 || ty >= 8) continue;
+                blend(want, texel(tx, ty), o.x == 0 ? face : shadow);
+            }
+            Rgba got = At(px, x, y);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3) << x << "," << y << " channel " << k;
+        }
+}
+
+// A stretched region of one colour is drawn as a fill of that colour times the tint.
+TEST_F(DrawQueueTest, StretchedPlainRegionsKeepTheirColour) {
+    auto atlas = Pixels(16, 16, [](int x, int y) {
+        return x < 8 ? Rgba{200, 100, 50, 255} : Rgba{x * 10, y * 10, 0, 255};
+    });
+    std::vector<uint8_t> px = Frame([&] {
+        DrawTexture(*atlas, {0, 0, 8, 8}, {0, 0, 40, 30}, Rgb8(255, 128, 255));
+        DrawTexture(*atlas, {0, 0, 8, 8}, {40, 30, 24, 18}, Rgb8(255, 255, 255, 128));
+    });
+    EXPECT_EQ(At(px, 20, 15), (Rgba{200, 50, 50, 255}));
+    Rgba half = At(px, 50, 40);
+    EXPECT_NEAR(half[0], 100, 2);
+    EXPECT_NEAR(half[1], 50, 2);
+    EXPECT_NEAR(half[2], 25, 2);
+}
+
+}  // namespace
+
+// Stretched, tinted, flipped and translucent copies of a mesh take the nearest texel at each
+// pixel's centre, as its triangles would.
+TEST_F(DrawQueueTest, StretchedMeshCopiesTakeTheNearestTexel) {
+    const Rgba columns[4] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 0, 255}};
+    auto strip = Pixels(4, 1, [&](int x, int) { return columns[x]; });
+    struct Case {
+        const char* name;
+        Vec2 uv0, uv1;
+        Color tint;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0}, {1, 1}, Rgb8(255, 255, 255), false},
+        {"tinted", {0, 0}, {1, 1}, Rgb8(255, 128, 255), false},
+        {"flipped", {1, 0}, {0, 1}, Rgb8(255, 255, 255), true},
+        {"translucent", {0, 0}, {1, 1}, Rgb8(255, 255, 255, 128), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px = Frame([&] {
+            std::vector<Vertex> v;
+            std::vector<int> idx;
+            Quad(v, idx, {0, 0, 32, 8}, c.tint, c.uv0, c.uv1);
+            DrawGeometry(strip.get(), v, idx);
+        });
+        for (int x = 0; x < 32; ++x) {
+            const Rgba& t = columns[c.reversed ? 3 - x / 8 : x / 8];
+            const Rgba got = At(px, x, 4);
+            const double a = c.tint.a;
+            EXPECT_NEAR(got[0], t[0] * c.tint.r * a, 2) << x;
+            EXPECT_NEAR(got[1], t[1] * c.tint.g * a, 2) << x;
+            EXPECT_NEAR(got[2], t[2] * c.tint.b * a, 2) << x;
+        }
+        EXPECT_EQ(At(px, 40, 4), (Rgba{0, 0, 0, 255}));
+    }
+}
