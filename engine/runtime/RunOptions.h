@@ -17,6 +17,9 @@ struct RunOptions {
     std::string inputFile;
     std::optional<uint64_t> seed;
     std::string clock;  // "YYYY-MM-DD HH:MM:SS"
+    // The simulated device's screen in pixels.
+    int screenWidth = 540;
+    int screenHeight = 960;
     bool help = false;
 
     // False with `error` set on an unknown flag or a bad value.

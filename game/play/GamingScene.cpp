@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bridges/SDKManager.h"
+#include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Random.h"
 #include "engine/ui/Screen.h"
@@ -90,6 +91,12 @@ void GamingScene::DoStart() {
     if (baseZKQSceneBuilder && !baseZKQSceneBuilder->isDodestroyed()) baseZKQSceneBuilder->Dodestroy();
     baseZKQSceneBuilder = std::make_unique<BaseZKQSceneBuilder>(this);
     if (_gamingCamera) {
+        // The scene's drawn board and launch line follow the board's offset.
+        const float h = _gamingCamera->view_Rect().height;
+        if (engine::GameObject* board = engine::World::Find("Board"))
+            board->transform().setPosition({0, offsetY(), 0});
+        if (engine::GameObject* line = engine::World::Find("LaunchLine"))
+            line->transform().setPosition({0, offsetY() - h * 0.5f, 0});
         baseZKQSceneBuilder->Create3DCanvas(_gamingCamera->camera());
         baseZKQSceneBuilder->CreateRebounceWall(_gamingCamera->view_Rect(), offsetY());
     }
