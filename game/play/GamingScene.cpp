@@ -10,6 +10,7 @@
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VAudioModule.h"
+#include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MZV3DataCheck.h"
 #include "game/play/BaseZKQSceneBuilder.h"
@@ -73,6 +74,11 @@ float GamingScene::CalculateUIOffset() {
 
 void GamingScene::DoStart() {
     GameScene::DoStart();
+    // Play's effects are rows of the effect table.
+    VEffect::SetRowLookup([](int key) -> std::shared_ptr<const EffectRowData> {
+        auto sheet = V::SheetData<EffectSheetData>();
+        return sheet ? sheet->GetRowData(key) : nullptr;
+    });
     auto& cam = _type2LCameraDict[GamingCamera::StaticType()];
     if (!cam) cam = VGameObject::Create<GamingCamera>(this, nullptr);
     _gamingCamera = GetCamera<GamingCamera>();
