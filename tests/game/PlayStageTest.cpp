@@ -397,6 +397,37 @@ TEST_F(PlayStageTest, PropsThatFinishTheLevelRunTheSaveCheckAndPropsCountOnlyLiv
     ASSERT_TRUE(ui()->GetPanel<MOverPanel>()->openArgs());
 }
 
+TEST_F(PlayStageTest, ABallContactTakesOneAPulseRunsOnceAndTheLastHitKillsAtOnce) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    Frames(10);
+    BaseBlock* block = nullptr;
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->number() >= 3) block = b;
+    ASSERT_TRUE(block);
+    const int number = block->number();
+    const engine::Collision2D contact{};
+    block->OnHit(contact);
+    Frame();
+    block->OnHit(contact);
+    EXPECT_EQ(block->number(), number - 2);
+    EXPECT_TRUE(block->isPulsing());
+    Frames(6);
+    EXPECT_FALSE(block->isPulsing()) << "a hit during a pulse does not restart it";
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isPulsing());
+
+    scene->NotifyChangeShootState(true, true);
+    const int score = mgr()->presentScore();
+    block->setNumber(1);
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isDestroyed());
+    EXPECT_EQ(block->uiInfo(), nullptr);
+    EXPECT_EQ(mgr()->presentScore(), score + 10);
+    block->setNumber(0);
+    EXPECT_EQ(mgr()->presentScore(), score + 10) << "a destroyed block never scores again";
+}
+
 TEST_F(PlayStageTest, TheColumnPropPicksAColumnOfTheBoard) {
     auto scene = playScene();
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
