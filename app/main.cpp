@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
 
     DisplayConfig display;
     display.headless = opt.headless;
+    display.width = opt.screenWidth;
+    display.height = opt.screenHeight;
     if (!Display::Open(display)) return 1;
     Audio::Open();  // without a sound device the game runs silent
 

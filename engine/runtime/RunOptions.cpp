@@ -70,6 +70,19 @@ constexpr O::Flag kFlags[] = {
     {"--platform-script", nullptr, "FILE",
      "a stand-in for the phone's SDKs answering as the JSON script says; wins over PLATFORM_SCRIPT",
      [](O& o, const std::string& v, std::string&) { return o.platformScript = v, true; }},
+    {"--screen", nullptr, "WxH", "the simulated device screen in pixels (default 540x960)",
+     [](O& o, const std::string& v, std::string& e) {
+         const size_t x = v.find('x');
+         int64_t w = 0, h = 0;
+         if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 1 ||
+             h < 1 || w > 16384 || h > 16384) {
+             e = "--screen: expected WxH in pixels, got '" + v + "'";
+             return false;
+         }
+         o.screenWidth = static_cast<int>(w);
+         o.screenHeight = static_cast<int>(h);
+         return true;
+     }},
     {"--version", nullptr, nullptr, "print the version and quit",
      [](O& o, const std::string&, std::string&) { return o.version = true; }},
     {"--help", "-h", nullptr, "print this help and quit",

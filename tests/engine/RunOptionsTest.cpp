@@ -7,9 +7,9 @@ using engine::RunOptions;
 TEST(RunOptionsTest, ReadsEveryFlag) {
     RunOptions o;
     std::string err;
-    ASSERT_TRUE(o.Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--screenshot-at", "60", "--data-dir",
-                         "/d", "--package", "/p", "--input", "in.txt", "--seed", "7", "--clock",
-                         "2026-01-02 03:04:05"},
+    ASSERT_TRUE(o.Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--screenshot-at", "60",
+                         "--data-dir", "/d", "--package", "/p", "--input", "in.txt", "--seed", "7", "--clock",
+                         "2026-01-02 03:04:05", "--screen", "1080x2340"},
                         err))
         << err;
     EXPECT_TRUE(o.headless);
@@ -21,12 +21,24 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
     EXPECT_EQ(o.inputFile, "in.txt");
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.clock, "2026-01-02 03:04:05");
+    EXPECT_EQ(o.screenWidth, 1080);
+    EXPECT_EQ(o.screenHeight, 2340);
+    EXPECT_EQ(RunOptions{}.screenWidth, 540);
+    EXPECT_EQ(RunOptions{}.screenHeight, 960);
 }
 
 TEST(RunOptionsTest, RejectsBadInput) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--frames"}, {"--frames", "0"}, {"--frames", "12x"}, {"--seed", "-1"}, {"--clock", "yesterday"},
-             {"--bogus"}, {"--screenshot-at", "abc"}}) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--frames"},
+                                                                               {"--frames", "0"},
+                                                                               {"--frames", "12x"},
+                                                                               {"--seed", "-1"},
+                                                                               {"--clock", "yesterday"},
+                                                                               {"--bogus"},
+                                                                               {"--screenshot-at", "abc"},
+                                                                               {"--screen", "1080"},
+                                                                               {"--screen", "0x900"},
+                                                                               {"--screen", "axb"},
+                                                                               {"--screen"}}) {
         RunOptions o;
         std::string err;
         EXPECT_FALSE(o.Parse(args, err)) << args[0];
@@ -45,7 +57,8 @@ TEST(RunOptionsTest, HelpDescribesEveryFlagTheDataFolderTheScriptAndTheKeys) {
         RunOptions o;
         std::string err;
         std::vector<std::string> args = {f.name};
-        if (f.value) args.push_back(std::string(f.name) == "--clock" ? "2026-01-02 03:04:05" : "5");
+        const std::string name = f.name;
+        if (f.value) args.push_back(name == "--clock" ? "2026-01-02 03:04:05" : name == "--screen" ? "540x960" : "5");
         EXPECT_TRUE(o.Parse(args, err)) << f.name << ": " << err;
     }
     EXPECT_NE(help.find(RunOptions::DefaultDataDir("bounce")), std::string::npos);
