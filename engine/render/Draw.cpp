@@ -115,6 +115,9 @@ struct DrawState {
     // Scalings asked for in the last frame and in this one: a size seen once (an element
     // growing or shrinking) is scaled in place rather than kept.
     std::vector<ScaledKey> wanted, wantedNow;
+    // Scalings of sizes seen once, freed when the frame has run: they go through a texture
+    // too, so a frame shows the same pixels whether or not the one before it was drawn.
+    std::vector<SDL_Texture*> transient;
     std::vector<IRect> covers;
     std::vector<int> columns;
 };
@@ -448,7 +451,7 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
             return s.tex;
         }
     d.wantedNow.push_back(key);
-    if (std::find(d.wanted.begin(), d.wanted.end(), key) == d.wanted.end()) return nullptr;
+    const bool keep = std::find(d.wanted.begin(), d.wanted.end(), key) != d.wanted.end();
     SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!tex) return nullptr;
     SDL_Texture* target = SDL_GetRenderTarget(r);
@@ -471,7 +474,11 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
     SDL_SetRenderTarget(r, target);
     SDL_RenderSetClipRect(r, hadClip ? &oldClip : nullptr);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-    d.scaled.push_back({key, tex, GetBackend().renderedFrames});
+    if (keep) {
+        d.scaled.push_back({key, tex, GetBackend().renderedFrames});
+    } else {
+        d.transient.push_back(tex);
+    }
     return tex;
 }
 
@@ -692,6 +699,8 @@ void EndFrameDrawing() {
     const bool same = d.lastValid && !d.flushedEarly && d.queue.commands == d.last.commands &&
                       d.queue.indices == d.last.indices && SameVertices(d.queue.vertices, d.last.vertices);
     if (!same) RunQueue(d.queue);
+    for (SDL_Texture* t : d.transient) SDL_DestroyTexture(t);
+    d.transient.clear();
     d.lastValid = !d.flushedEarly;
     d.flushedEarly = false;
     std::swap(d.queue, d.last);
@@ -719,6 +728,7 @@ void ResetDrawing() {
     d.flushedEarly = false;
     // The renderer frees its textures with it.
     d.scaled.clear();
+    d.transient.clear();
     d.layers.clear();
     d.wanted.clear();
     d.wantedNow.clear();

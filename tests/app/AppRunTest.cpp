@@ -136,6 +136,23 @@ std::pair<int, int> TitleRows(const fs::path& shot) {
     return {first, last};
 }
 
+// Rows of the loading panel's progress bar: green across most of the width.
+int LoadingBarRows(const fs::path& shot) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!engine::LoadPngPixels(shot.string(), w, h, px)) return -1;
+    int rows = 0;
+    for (int y = 330; y < 440 && y < h; ++y) {
+        int n = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &px[(y * w + x) * 4];
+            n += (p[1] > 170 && p[0] < 140 && p[2] < 150) ? 1 : 0;
+        }
+        rows += n > w / 2 ? 1 : 0;
+    }
+    return rows;
+}
+
 }  // namespace
 
 TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
@@ -169,10 +186,13 @@ TEST(AppRunTest, TheTitleStaysPutFromTheStartPictureToTheLoadingPanel) {
 // ./run.sh without a display runs this many frames: the loading panel (title band, bar) is gone
 // and the first screen after it is up.
 TEST(AppRunTest, TheHeadlessRunOfRunShShowsTheFirstScreenAfterLoading) {
+    GameRun loading = RunGame("runsh-loading", "--frames 120");
+    ASSERT_EQ(loading.exitCode, 0);
+    ASSERT_GT(LoadingBarRows(loading.shot), 0) << "the loading bar is not where the check looks";
     GameRun r = RunGame("runsh", "--frames 420");
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_NE(ReadAll(r.out).find("screenshot: " + r.shot.string()), std::string::npos);
-    EXPECT_EQ(TitleRows(r.shot).first, -1) << "still on the loading panel";
+    EXPECT_EQ(LoadingBarRows(r.shot), 0) << "still on the loading panel";
     const std::string script = ReadAll(fs::path(BOUNCE_SOURCE_DIR) / "run.sh");
     EXPECT_NE(script.find("--frames 420"), std::string::npos) << "run.sh runs as many frames as this test";
 }
