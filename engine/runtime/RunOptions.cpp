@@ -57,6 +57,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
             if (!value(packageDir)) return false;
         } else if (a == "--input") {
             if (!value(inputFile)) return false;
+        } else if (a == "--record") {
+            if (!value(recordFile)) return false;
         } else if (a == "--seed") {
             int64_t s = 0;
             if (!number(s, 0)) return false;
@@ -78,8 +80,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 
 std::string RunOptions::Usage() {
     return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
-           "              [--data-dir DIR] [--package DIR] [--input FILE] [--seed N]\n"
-           "              [--clock \"YYYY-MM-DD HH:MM:SS\"]\n";
+           "              [--data-dir DIR] [--package DIR] [--input FILE] [--record FILE]\n"
+           "              [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {
