@@ -10,3 +10,15 @@ void SDKManager::ShowInterstitial(const std::string& type) {
     ++_interstitialRequests;
     framework::LogInfo("showInterstitial " + type);
 }
+
+bool SDKManager::HasRewardAd(const std::string& type) {
+    return _activity && _activity->CallBool("hasRewardAd", {type});
+}
+
+bool SDKManager::SwitchState(const std::string& switchType) {
+    return _activity && _activity->CallBool("switchState", {switchType});
+}
+
+bool SDKManager::HasIncentiveVideo(const std::string& type) {
+    return HasRewardAd(type) && SwitchState("incentive_ad_2");
+}

@@ -3,10 +3,14 @@
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
+#include "game/play/blocks/BaseBlock.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
+#include "game/screens/MOverPanel.h"
+#include "game/screens/MRevivePanel.h"
 #include "game/screens/MTaskPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 
@@ -15,6 +19,8 @@ using namespace framework;
 MUIModule::MUIModule() {
     MHomePanelView::RegisterComponent();
     MPlaceholderPanelView::RegisterComponent();
+    MBlockInfoCompView::RegisterComponent();
+    MScoreCompView::RegisterComponent();
 }
 
 void MUIModule::Initialize() {
@@ -22,6 +28,9 @@ void MUIModule::Initialize() {
     AddLogic(std::make_shared<MFirstLoadingPanel>(), true);
     AddLogic(std::make_shared<MHomePanel>(), true);
     AddLogic(std::make_shared<MGamePanel>(), true);
+    AddLogic(std::make_shared<MRevivePanel>(), true);
+    AddLogic(std::make_shared<MOverPanel>(), true);
+    AddLogic(std::make_shared<MGameStartPanel>(), true);
     AddLogic(std::make_shared<MShopPanel>(), true);
     AddLogic(std::make_shared<MGiftTipsPanel>(), true);
     AddLogic(std::make_shared<MDailyGiftPanel>(), true);
