@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
     InputRecorder recorder;
     if (!opt.recordFile.empty()) {
         std::string header = "input of a bounce session; replay it with\n  bounce --headless --seed " +
-                             std::to_string(*opt.seed) + " --clock \"" + opt.clock + "\" --input " +
-                             opt.recordFile + "\non a copy of the data folder as it was when the session started";
+                             std::to_string(*opt.seed) + " --clock \"" + opt.clock + "\" --screen " +
+                             std::to_string(opt.screenWidth) + "x" + std::to_string(opt.screenHeight) +
+                             " --input " + opt.recordFile + "\non a copy of the data folder as it was when the session started";
         if (!recorder.Start(opt.recordFile, header, error)) {
             std::fprintf(stderr, "bounce: %s\n", error.c_str());
             return 1;
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
 
     DisplayConfig display;
     display.headless = opt.headless;
+    display.width = opt.screenWidth;
+    display.height = opt.screenHeight;
     // A recorded window session runs on fixed frame steps paced by the loop, as a replay does.
     if (recorder.recording()) display.vsync = false;
     if (!Display::Open(display)) return 1;

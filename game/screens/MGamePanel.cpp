@@ -9,6 +9,7 @@
 #include "framework/ui_data/VUIModule.h"
 #include "game/play/GameScene.h"
 #include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MGameStartPanel.h"
 
 using namespace framework;
 
@@ -24,7 +25,9 @@ void MGamePanel::Open(bool direct, const ObjectArray& args) {
         engine::Log::Error("获取gamingscene失败！");
         return;
     }
-    ui->ClosePanel({MGamePanel::StaticType(), MDataErrorPanel::StaticType()}, true);
+    // The level-start panel of the level just started stays above the bar.
+    ui->ClosePanel({MGamePanel::StaticType(), MDataErrorPanel::StaticType(), MGameStartPanel::StaticType()},
+                   true);
     if (!view() || !view()->title_text()) return;
     int number = 0;
     if (auto levels = V::SheetData<LevelInfoSheetData>())

@@ -232,9 +232,11 @@ float BaseStageBlockMgr::GetScorePercent(int score) {
     return s3 > 0 ? static_cast<float>(score) / static_cast<float>(s3) : 0.f;
 }
 
-int BaseStageBlockMgr::StarsOfScore(int score) {
+int BaseStageBlockMgr::StarsOfScore(int score) { return StarsFor(score, GetCurrentStage3StarScore()); }
+
+int BaseStageBlockMgr::StarsFor(int score, int threeStarScore) {
     // In integers: a real division would put 231 of 330 just under 0.7.
-    const long long s3 = GetCurrentStage3StarScore();
+    const long long s3 = threeStarScore;
     const long long s = score;
     if (s3 <= 0 || s >= s3) return 3;
     if (10 * s >= 7 * s3) return 2;
