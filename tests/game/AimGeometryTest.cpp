@@ -5,7 +5,9 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "game/play/MyDefine.h"
+#include "engine/ui/RectTransform.h"
 #include "game/play/aim/ArrowLine.h"
+#include "game/play/aim/GuideHelp2Anim.h"
 #include "game/play/aim/IAimStrategy.h"
 
 using engine::Vec2;
@@ -92,4 +94,28 @@ TEST_F(AimPathTest, BlocksReflectAndOtherLayersAreIgnored) {
     EXPECT_NEAR(path[0].y, -0.5f - ArrowLine::circleRadius, kSkin);
     EXPECT_NEAR(path[1].y, -5.5f + ArrowLine::circleRadius, kSkin);
     EXPECT_EQ(ArrowLine::CastMask(), 2816);
+}
+
+TEST(GuideHelp2AnimTest, TheGuideLineTurnsAfterTheFinger) {
+    auto root = engine::GameObject::Create("guide");
+    auto finger = engine::GameObject::Create("finger");
+    auto line = engine::GameObject::Create("line");
+    finger->transform().SetParent(&root->transform(), false);
+    line->transform().SetParent(&root->transform(), false);
+    auto* fingerRect = finger->AddComponent<engine::RectTransform>();
+    line->AddComponent<engine::RectTransform>();
+    auto* guide = root->AddComponent<GuideHelp2Anim>();
+    guide->SetFieldPath("guidefiger", "finger");
+    guide->SetFieldPath("guideline", "line");
+    struct Case {
+        Vec2 finger;
+        float rotation;
+    };
+    // Up and right of the line's base, straight above it, and level with it (clamped to 10).
+    for (Case c : {Case{{100, 124}, 45 - 90}, Case{{0, 200}, 0}, Case{{-50, 24}, 170 - 90}}) {
+        fingerRect->setAnchoredPosition(c.finger);
+        guide->LateUpdate();
+        EXPECT_NEAR(line->transform().localRotation(), c.rotation, 1e-3) << c.finger.x << "," << c.finger.y;
+    }
+    engine::World::Reset();
 }
