@@ -50,7 +50,7 @@ class PlayStageTest : public LaunchedGameTest {
         LaunchedGameTest::SetUp();
         Launch();
         activity_ = std::make_shared<VideoActivity>();
-        SDKManager::Instance()->SetActivity(activity_);
+        if (SDKManager* sdk = SDKManager::Instance()) sdk->SetActivity(activity_);
         ui()->onPanelStateChange.Add([this](const framework::VPanelPtr& p, framework::EPanelState s) {
             panelEvents_.emplace_back(p->GetType(), s);
         });
@@ -221,14 +221,39 @@ TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSe
     EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 2);
 }
 
-TEST_F(PlayStageTest, WithoutAVideoTheFirstFailureEndsTheLevel) {
+TEST_F(PlayStageTest, WithoutAVideoTheFirstFailureEndsTheLevelAndCountsAnAlmostWin) {
     auto scene = playScene();
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    // Only the lowest line is left, among many destroyed entries of the block list.
+    int lowest = 1 << 30;
+    for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->row() != lowest) b->setNumber(0);
+    ASSERT_LT(mgr()->LiveBlocks().size(), 9u);
+    ASSERT_GT(mgr()->allBlocks().size(), 9u);
+    scene->ballMgr()->isAddBall = 1;
     for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
     ASSERT_TRUE(scene->isFailing());
     Frames(120);
     EXPECT_EQ(EventIndex<MRevivePanel>(framework::EPanelState::Opening), -1);
     ASSERT_TRUE(ui()->GetPanel<MOverPanel>()->openArgs());
+    ASSERT_TRUE(mgr()->lastStatistics());
+    EXPECT_EQ(mgr()->lastStatistics()->AlmostWin, 1);
+    EXPECT_EQ(mgr()->lastStatistics()->AddBallVideo, 1);
+    EXPECT_EQ(scene->ballMgr()->isAddBall, 0);
+}
+
+TEST_F(PlayStageTest, AnImplausibleResultIsNotSentButTheLevelFlagsAreSpent) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    EXPECT_TRUE(mgr()->isGameStart_ServerStatistics);
+    scene->ballMgr()->isAddBall = 1;
+    // Every block gone without a point: a win below the lowest plausible score.
+    mgr()->DestoryAllBlocksEntity(false);
+    scene->NotifyRecycleAllBalls();
+    EXPECT_FALSE(mgr()->lastStatistics());
+    EXPECT_EQ(scene->ballMgr()->isAddBall, 0);
+    EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
 }
 
 TEST_F(PlayStageTest, AStepBackReturnsToTheFieldAtRestAndClearsTheFailure) {
@@ -358,12 +383,49 @@ TEST_F(PlayStageTest, PropsThatFinishTheLevelRunTheSaveCheckAndPropsCountOnlyLiv
     EXPECT_EQ(booms[1]->entityType(), MyDefine::RowBoomBlock);
     EXPECT_EQ(booms[0]->row(), live[0]->row());
     EXPECT_EQ(booms[0]->column(), live[0]->column());
+    // Hit-every-block counts only live entries: of four live blocks two go.
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    live = mgr()->LiveBlocks();
+    for (size_t i = 4; i < live.size(); ++i) live[i]->setNumber(0);
+    scene->Deal2HitAllBlock();
+    EXPECT_EQ(mgr()->LiveBlocks().size(), 2u);
     // Crash the lowest rows until the field is empty: the level is finished with the save check.
     for (int i = 0; i < 12 && !mgr()->IsAllBlockCrashed(); ++i) scene->Deal2CrashLowestRowBlock(3);
     Frames(120);
     EXPECT_TRUE(ui()->GetPanel<MDataErrorPanel>()->isOpened() ||
                 ui()->GetPanel<MDataErrorPanel>()->isOpening());
     ASSERT_TRUE(ui()->GetPanel<MOverPanel>()->openArgs());
+}
+
+TEST_F(PlayStageTest, ABallContactTakesOneAPulseRunsOnceAndTheLastHitKillsAtOnce) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    Frames(10);
+    BaseBlock* block = nullptr;
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->number() >= 3) block = b;
+    ASSERT_TRUE(block);
+    const int number = block->number();
+    const engine::Collision2D contact{};
+    block->OnHit(contact);
+    Frame();
+    block->OnHit(contact);
+    EXPECT_EQ(block->number(), number - 2);
+    EXPECT_TRUE(block->isPulsing());
+    Frames(6);
+    EXPECT_FALSE(block->isPulsing()) << "a hit during a pulse does not restart it";
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isPulsing());
+
+    scene->NotifyChangeShootState(true, true);
+    const int score = mgr()->presentScore();
+    block->setNumber(1);
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isDestroyed());
+    EXPECT_EQ(block->uiInfo(), nullptr);
+    EXPECT_EQ(mgr()->presentScore(), score + 10);
+    block->setNumber(0);
+    EXPECT_EQ(mgr()->presentScore(), score + 10) << "a destroyed block never scores again";
 }
 
 TEST_F(PlayStageTest, TheColumnPropPicksAColumnOfTheBoard) {

@@ -113,11 +113,12 @@ IntGrid BaseStageBlockMgr::ParseString2Array(const std::string& config, int maxR
             break;
         }
         const auto cells = StageRecordCheck::Split(lines[i], ',');
+        // A short line is refused whole: the lines before it stay, the rest stays 0.
+        if (static_cast<int>(cells.size()) < columns) {
+            failure = "line " + std::to_string(i) + " has " + std::to_string(cells.size()) + " cells";
+            break;
+        }
         for (int j = 0; j < columns; ++j) {
-            if (j >= static_cast<int>(cells.size())) {
-                failure = "line " + std::to_string(i) + " has " + std::to_string(cells.size()) + " cells";
-                break;
-            }
             int value = 0;
             if (!ParseCell(cells[static_cast<size_t>(j)], value)) {
                 failure = "line " + std::to_string(i) + " cell " + std::to_string(j) + " is not a number";
