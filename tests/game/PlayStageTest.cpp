@@ -167,6 +167,9 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     if (breakTask) {
         EXPECT_EQ(breakTask->GetReadOnlyTaskInfo().preValue, breaksBefore + blocks);
     }
+    scene->OnUseProp(4);
+    scene->OnUseProp(4);
+    scene->OnUseProp(9);  // no such prop: not counted
     panelEvents_.clear();
     scene->NotifyRecycleAllBalls();
     Frames(120);
@@ -186,6 +189,7 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     EXPECT_EQ(Saved()->_sortIndex, 0) << "a won level leaves no unfinished level";
     ASSERT_TRUE(mgr()->lastStatistics());
     EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 1);
+    EXPECT_EQ(mgr()->lastStatistics()->propStr, "0~0~0~0~2~0");
     EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
 }
 

@@ -436,8 +436,10 @@ void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showRewa
 
 void BaseStageBlockMgr::SendMessegeToTolvServer(int winOrFail) {
     std::string propStr;
-    for (size_t i = 0; i < _usePropCount.size(); ++i)
-        propStr += (i ? "~" : "") + std::to_string(_usePropCount[i]);
+    for (size_t i = 0; i < _usePropCount.size(); ++i) {
+        if (i > 0) propStr += '~';
+        propStr += std::to_string(_usePropCount[i]);
+    }
     _usePropCount.fill(0);
     BallMgr* balls = _gamingScene ? _gamingScene->ballMgr() : nullptr;
     const int addBall = balls ? balls->isAddBall : 0;
