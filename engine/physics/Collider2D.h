@@ -76,6 +76,7 @@ class Collider2D : public Component {
     b2Body* ownBody_ = nullptr;  // the static body of a collider without a Rigidbody2D
     Rigidbody2D* attachedBody_ = nullptr;
     int worldIndex_ = -1;
+    int sweepIndex_ = -1;  // among the shapes the ball step sweeps this step, or -1
     int syncedLayer_ = 0;
     Vec3 syncedScale_;
     // Own body: the transform's world pose; on a body: the pose relative to the body's object.

@@ -42,6 +42,7 @@ std::vector<b2Fixture*> Candidates(const b2AABB& box, int layerMask) {
     } q;
     q.mask = layerMask;
     PhysicsWorld::Get().world().QueryAABB(&q, box);
+    PhysicsWorld::Get().AppendBallFixtures(box, layerMask, q.found);
     return std::move(q.found);
 }
 
@@ -100,6 +101,20 @@ RaycastHit2D Physics2D::Raycast(Vec2 origin, Vec2 direction, float distance, int
     cast.mask = layerMask;
     Vec2 end = origin + dir * len;
     PhysicsWorld::Get().world().RayCast(&cast, ToB2(origin), ToB2(end));
+    // Balls in the ball step are outside the broad phase.
+    b2AABB swept{{std::min(origin.x, end.x), std::min(origin.y, end.y)},
+                 {std::max(origin.x, end.x), std::max(origin.y, end.y)}};
+    std::vector<b2Fixture*> balls;
+    PhysicsWorld::Get().AppendBallFixtures(swept, layerMask, balls);
+    for (b2Fixture* f : balls) {
+        b2RayCastInput in{ToB2(origin), ToB2(end), cast.fraction};
+        b2RayCastOutput out;
+        if (!f->RayCast(&out, in, 0) || out.fraction >= cast.fraction) continue;
+        cast.best = f;
+        cast.fraction = out.fraction;
+        cast.normal = out.normal;
+        cast.point = ToB2(origin) + out.fraction * (ToB2(end) - ToB2(origin));
+    }
     if (!cast.best) return {};
     Vec2 p = FromB2(cast.point);
     return MakeHit(cast.best, p, FromB2(cast.normal), p, cast.fraction * len, len);

@@ -35,6 +35,19 @@ class Physics2D {
     // One step: bodies follow moved transforms, the world steps, dynamic transforms follow their
     // bodies, then collision and trigger calls go to the behaviours of both objects.
     // The engine calls it after FixedUpdate in every fixed step with Time::fixedDeltaTime().
+    //
+    // Balls take an exact swept-circle step of their own instead of Box2D's. A ball is a dynamic
+    // body with exactly one collider, a solid circle centred on the body with friction 0, no
+    // linear drag and no gravity (gravity scale 0 or zero gravity), whose layer meets no layer
+    // holding another dynamic body or a moving kinematic body (a layer may meet itself while
+    // it holds one body only). The rule is checked every step, so a layer, matrix, material or
+    // body change moves a body in or out at the next step. A ball meets static colliders,
+    // bodiless ones and colliders of kinematic bodies at rest: it never passes through them,
+    // bounces with the mixed restitution (and threshold) and keeps its speed exactly; each hit
+    // is one enter (its point, normal and the velocity before the bounce) and one exit, a hit
+    // repeated within one step included; a trigger it crosses within one step enters and exits.
+    // Forces, velocity and position set, and Box2D's 2 units-per-step cap apply as in Box2D;
+    // the continuous collision setting does not matter. Queries see balls as any collider.
     static void Simulate(float step);
 
     // Nearest collider hit by a ray; a ray starting inside a collider hits it at distance 0.

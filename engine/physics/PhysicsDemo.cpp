@@ -82,4 +82,8 @@ PhysicsDemoScene BuildPhysicsDemoScene(const PhysicsDemoOptions& o) {
 
 void StepBox2DWorldOnly(float step) { physics_internal::PhysicsWorld::Get().StepBox2DOnly(step); }
 
+void SetBallStepEnabled(bool on) { physics_internal::PhysicsWorld::Get().ballStepEnabled = on; }
+
+int BallStepCount() { return physics_internal::PhysicsWorld::Get().ballStepCount(); }
+
 }  // namespace engine

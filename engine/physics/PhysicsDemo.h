@@ -37,7 +37,13 @@ struct PhysicsDemoScene {
 PhysicsDemoScene BuildPhysicsDemoScene(const PhysicsDemoOptions& options = {});
 
 // The Box2D world step alone, without the layer's syncing and calls: the baseline the
-// benchmark compares Physics2D::Simulate with. Contact bookkeeping stays consistent.
+// benchmark compares Physics2D::Simulate with. Contact bookkeeping stays consistent. Balls in
+// the ball step do not move in it (turn the ball step off first).
 void StepBox2DWorldOnly(float step);
+
+// Off: balls step in Box2D like any other body (the baseline of the ball step's benchmark).
+void SetBallStepEnabled(bool on);
+// Bodies that took the ball step in the last step.
+int BallStepCount();
 
 }  // namespace engine

@@ -141,9 +141,10 @@ void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
     if (!body_ || type_ != RigidbodyType2D::Dynamic) return;
-    if (mode == ForceMode2D::Force)
+    if (mode == ForceMode2D::Force) {
         body_->ApplyForceToCenter(ToB2(force), true);
-    else
+        pendingForce_ = pendingForce_ + force;
+    } else
         body_->ApplyLinearImpulseToCenter(ToB2(force), true);
 }
 

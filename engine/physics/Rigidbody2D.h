@@ -75,6 +75,8 @@ class Rigidbody2D : public Component {
     CollisionDetectionMode2D detection_ = CollisionDetectionMode2D::Discrete;
     Vec2 velocity_;  // kept while there is no body
     float angularVelocity_ = 0;
+    Vec2 pendingForce_;   // forces of the coming step, for the ball step
+    int fastIndex_ = -1;  // in the ball step while >= 0
 
     b2Body* body_ = nullptr;
     std::vector<Collider2D*> colliders_;  // fixtures on body_

@@ -96,6 +96,7 @@ void PhysicsWorld::AddBody(Rigidbody2D* rb) {
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
+    LeaveBallStep(rb);
     int i = rb->worldIndex_;
     if (i < 0) return;
     bodies_[i] = bodies_.back();
@@ -117,6 +118,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* c) {
         colliders_.pop_back();
         c->worldIndex_ = -1;
     }
+    ForgetBallContacts(c);
     // Overlaps found by the layer itself end here; Box2D reports its own contacts when the fixture goes.
     for (auto it = staticPairs_.begin(); it != staticPairs_.end();) {
         if (it->second.a.collider.get() == c || it->second.b.collider.get() == c) {
@@ -209,6 +211,7 @@ void PhysicsWorld::SyncBeforeStep() {
 
 void PhysicsWorld::WriteBackAfterStep() {
     for (Rigidbody2D* rb : bodies_) {
+        rb->pendingForce_ = {};
         b2Body* b = rb->body_;
         if (b->GetType() == b2_staticBody) continue;
         const b2Vec2& bp = b->GetPosition();
@@ -285,7 +288,12 @@ void PhysicsWorld::Simulate(float dt) {
     simulating_ = true;
     ++step_;
     SyncBeforeStep();
+    SelectBalls();
     world_->Step(dt, kVelocityIterations, kPositionIterations);
+    if (!balls_.empty()) {
+        BuildSweepShapes();
+        for (BallState& ball : balls_) StepBall(ball, dt);
+    }
     WriteBackAfterStep();
     // Stays of Box2D contacts touching before this step and still touching.
     for (auto& [contact, t] : touching_) {
@@ -307,15 +315,37 @@ void PhysicsWorld::StepBox2DOnly(float dt) {
 
 void PhysicsWorld::Dispatch() {
     // Calls may destroy, move or add colliders; what they cause is reported after the next step.
-    std::vector<PendingEvent> events = std::move(pending_);
-    pending_.clear();
-    for (const PendingEvent& e : events) {
-        Deliver(e, true);
-        Deliver(e, false);
+    dispatching_.swap(pending_);
+    for (const PendingEvent& e : dispatching_) {
+        CollectReceivers(e.a, receiversA_);
+        Deliver(e, true, e.phase, receiversA_);
+        CollectReceivers(e.b, receiversB_);
+        Deliver(e, false, e.phase, receiversB_);
+        if (e.data.thenExit) {
+            Deliver(e, true, Phase::Exit, receiversA_);
+            Deliver(e, false, Phase::Exit, receiversB_);
+        }
     }
+    receiversA_.clear();
+    receiversB_.clear();
+    dispatching_.clear();
 }
 
-void PhysicsWorld::Deliver(const PendingEvent& e, bool toA) {
+void PhysicsWorld::CollectReceivers(const Hold& self, std::vector<std::shared_ptr<Component>>& out) {
+    out.clear();
+    // Held: a call may remove components of the object.
+    auto add = [&](GameObject* go) {
+        if (!go || go->isDestroyed()) return;
+        for (const auto& comp : go->components())
+            if (TypeCast<Behaviour>(comp.get())) out.push_back(comp);
+    };
+    add(self.object.get());
+    if (self.body && self.body->gameObject() != self.object.get()) add(self.body->gameObject());
+}
+
+void PhysicsWorld::Deliver(const PendingEvent& e, bool toA, Phase phase,
+                           const std::vector<std::shared_ptr<Component>>& receivers) {
+    if (receivers.empty()) return;
     const Hold& self = toA ? e.a : e.b;
     const Hold& other = toA ? e.b : e.a;
     Collision2D rec;
@@ -326,49 +356,43 @@ void PhysicsWorld::Deliver(const PendingEvent& e, bool toA) {
         rec.otherRigidbody = self.body.get();
         rec.gameObject = other.object.get();
         rec.transform = &other.object->transform();
-        rec.relativeVelocity = toA ? e.data.relativeVelocity : e.data.relativeVelocity * -1.f;
-        rec.contactCount = e.data.pointCount;
+        Vec2 rv = phase == e.phase ? e.data.relativeVelocity : e.data.exitRelativeVelocity;
+        rec.relativeVelocity = toA ? rv : rv * -1.f;
+        rec.contactCount = phase == e.phase ? e.data.pointCount : 0;
         Vec2 n = toA ? e.data.normal * -1.f : e.data.normal;  // towards the receiver
-        for (int i = 0; i < e.data.pointCount; ++i)
+        for (int i = 0; i < rec.contactCount; ++i)
             rec.contacts[i] = ContactPoint2D{e.data.points[i], n, e.data.separations[i]};
     }
-    auto sendTo = [&](GameObject* go) {
-        if (!go || go->isDestroyed()) return;
-        scratchComponents_.assign(go->components().begin(), go->components().end());
-        for (auto& comp : scratchComponents_) {
-            Behaviour* b = TypeCast<Behaviour>(comp.get());
-            if (!b || !b->isActiveAndEnabled()) continue;
-            if (e.trigger) {
-                Collider2D* oc = other.collider.get();
-                switch (e.phase) {
-                    case Phase::Enter:
-                        b->OnTriggerEnter2D(oc);
-                        break;
-                    case Phase::Stay:
-                        b->OnTriggerStay2D(oc);
-                        break;
-                    case Phase::Exit:
-                        b->OnTriggerExit2D(oc);
-                        break;
-                }
-            } else {
-                switch (e.phase) {
-                    case Phase::Enter:
-                        b->OnCollisionEnter2D(rec);
-                        break;
-                    case Phase::Stay:
-                        b->OnCollisionStay2D(rec);
-                        break;
-                    case Phase::Exit:
-                        b->OnCollisionExit2D(rec);
-                        break;
-                }
+    for (const auto& comp : receivers) {
+        Behaviour* b = static_cast<Behaviour*>(comp.get());
+        if (!b->isActiveAndEnabled()) continue;
+        if (e.trigger) {
+            Collider2D* oc = other.collider.get();
+            switch (phase) {
+                case Phase::Enter:
+                    b->OnTriggerEnter2D(oc);
+                    break;
+                case Phase::Stay:
+                    b->OnTriggerStay2D(oc);
+                    break;
+                case Phase::Exit:
+                    b->OnTriggerExit2D(oc);
+                    break;
+            }
+        } else {
+            switch (phase) {
+                case Phase::Enter:
+                    b->OnCollisionEnter2D(rec);
+                    break;
+                case Phase::Stay:
+                    b->OnCollisionStay2D(rec);
+                    break;
+                case Phase::Exit:
+                    b->OnCollisionExit2D(rec);
+                    break;
             }
         }
-        scratchComponents_.clear();
-    };
-    sendTo(self.object.get());
-    if (self.body && self.body->gameObject() != self.object.get()) sendTo(self.body->gameObject());
+    }
 }
 
 }  // namespace engine::physics_internal

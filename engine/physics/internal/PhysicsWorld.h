@@ -43,6 +43,10 @@ struct ContactData {
     int pointCount = 0;
     Vec2 points[2];
     float separations[2] = {0, 0};
+    // An enter whose exit followed in the same step (a ball's bounce): the exit is delivered
+    // right after it, with this relative velocity.
+    bool thenExit = false;
+    Vec2 exitRelativeVelocity;
 };
 
 enum class Phase { Enter, Stay, Exit };
@@ -79,6 +83,14 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
 
     // Queries honour the mask and the trigger setting.
     bool Accepts(const b2Fixture* f, int layerMask) const;
+    // Fixtures of balls in the ball step (outside Box2D's broad phase) whose boxes overlap `box`,
+    // accepted by the mask.
+    void AppendBallFixtures(const b2AABB& box, int layerMask, std::vector<b2Fixture*>& out) const;
+
+    // Off: every body steps in Box2D (benchmarks compare the two).
+    bool ballStepEnabled = true;
+    // Balls taking the ball step in the last step (tests, benchmarks).
+    int ballStepCount() const { return static_cast<int>(balls_.size()); }
 
     static constexpr int kVelocityIterations = 8;
     static constexpr int kPositionIterations = 3;
@@ -89,11 +101,31 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
 
+    // The ball step (BallStep.cpp).
+    struct SweepShape;
+    struct BallState;
+    bool IsBallCandidate(const Rigidbody2D* rb) const;
+    void SelectBalls();
+    void EnterBallStep(Rigidbody2D* rb);
+    void LeaveBallStep(Rigidbody2D* rb);
+    void EndBallContacts(BallState& ball);
+    void BuildSweepShapes();
+    void GatherShapes(double x0, double y0, double x1, double y1, std::vector<int>& out);
+    const Hold& BallHold(BallState& ball);
+    void StepBall(BallState& ball, float dt);
+    void LeaveTouching(BallState& ball, double x, double y, double radius);
+    bool PushBallEvent(Phase phase, bool trigger, const Hold& ball, Collider2D* other,
+                       const ContactData& data);
+    void PushBallEvent(Phase phase, bool trigger, Collider2D* ball, Collider2D* other);
+    void ForgetBallContacts(Collider2D* c);
+
     void SyncBeforeStep();
     void WriteBackAfterStep();
     void UpdateStaticTriggers();
     void Dispatch();
-    void Deliver(const PendingEvent& e, bool toA);
+    static void CollectReceivers(const Hold& self, std::vector<std::shared_ptr<Component>>& out);
+    void Deliver(const PendingEvent& e, bool toA, Phase phase,
+                 const std::vector<std::shared_ptr<Component>>& receivers);
 
     struct Touch {
         Collider2D* a;
@@ -116,10 +148,51 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     std::unordered_map<b2Contact*, Touch> touching_;
     // Trigger overlaps Box2D does not report (both bodies kinematic or static), keyed by the ids.
     std::unordered_map<uint64_t, StaticPair> staticPairs_;
-    std::vector<PendingEvent> pending_;
+    std::vector<PendingEvent> pending_, dispatching_;
     std::vector<Collider2D*> scratchTriggers_;
     std::vector<Collider2D*> scratchRebuild_;
-    std::vector<std::shared_ptr<Component>> scratchComponents_;
+    std::vector<std::shared_ptr<Component>> receiversA_, receiversB_;
+
+    // Ball step state.
+    struct BallContact {
+        Collider2D* other;
+        uint64_t enteredStep;
+        size_t enterEvent;  // its enter in pending_ while enteredStep is this step
+    };
+    struct BallState {
+        Rigidbody2D* rb;
+        Collider2D* collider;
+        // Kept in double between steps so that bounces do not wear the speed down; the body holds
+        // the float values written last, and a difference means the game set them.
+        double x, y, vx, vy;
+        b2Vec2 writtenPos, writtenVel;
+        std::vector<BallContact> touching;  // solid contacts not left yet
+        std::vector<Collider2D*> triggers;  // trigger overlaps at the end of the last step
+    };
+    struct SweepShape {
+        // What the broad tests read first, in one cache line.
+        double minX, minY, maxX, maxY;  // bounds, radius included
+        Collider2D* collider;
+        int layer;
+        uint32_t stamp;
+        int count;
+        bool trigger;
+        bool circle;
+        float bounciness, threshold;
+        double radius;                                                // a circle's radius, a polygon's skin
+        double cx, cy;                                                // a circle's centre
+        double px[b2_maxPolygonVertices], py[b2_maxPolygonVertices];  // world vertices
+        double nx[b2_maxPolygonVertices], ny[b2_maxPolygonVertices];  // outward edge normals
+    };
+    std::vector<BallState> balls_;
+    std::vector<SweepShape> shapes_;
+    std::vector<int> cellStart_, cellItems_, wideShapes_;
+    double gridX0_ = 0, gridY0_ = 0, cell_ = 1;
+    int gridW_ = 0, gridH_ = 0;
+    uint32_t stamp_ = 0;
+    std::vector<int> scratchShapes_, scratchNear_;
+    Hold ballHold_;  // the stepping ball's, made at its first event
+    std::vector<Collider2D*> scratchTouched_;
 };
 
 }  // namespace engine::physics_internal
