@@ -44,9 +44,15 @@ void InputRecorder::Stop() {
 
 void InputRecorder::OnFed(const FedInput& e) {
     switch (e.kind) {
-        case FedInput::Kind::Down: Add(Prefix() + "down " + Num(e.pos.x) + " " + Num(e.pos.y), false); break;
-        case FedInput::Kind::Up: Add(Prefix() + "up " + Num(e.pos.x) + " " + Num(e.pos.y), false); break;
-        case FedInput::Kind::Move: Add(Prefix() + "move " + Num(e.pos.x) + " " + Num(e.pos.y), true); break;
+        case FedInput::Kind::Down:
+            Add(Prefix() + "down " + Num(e.pos.x) + " " + Num(e.pos.y), false);
+            break;
+        case FedInput::Kind::Up:
+            Add(Prefix() + "up " + Num(e.pos.x) + " " + Num(e.pos.y), false);
+            break;
+        case FedInput::Kind::Move:
+            Add(Prefix() + "move " + Num(e.pos.x) + " " + Num(e.pos.y), true);
+            break;
         case FedInput::Kind::Key:
             // Escape is the only key the game reads.
             Add(Prefix() + "key escape " + (e.pressed ? "down" : "up"), false);

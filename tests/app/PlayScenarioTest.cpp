@@ -28,9 +28,8 @@ std::string ReadAll(const fs::path& p) {
 class PlayScenarioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("bounce-play-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("bounce-play-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -44,8 +43,8 @@ class PlayScenarioTest : public ::testing::Test {
         const fs::path log = dir_ / (data + "-" + std::to_string(++runs_) + ".log");
         std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
                           (headless ? " --headless" : "") + " --package " + BOUNCE_BINARY_DIR +
-                          "/package --data-dir " + (dir_ / data).string() + " " + args + " > " + log.string() +
-                          " 2>&1";
+                          "/package --data-dir " + (dir_ / data).string() + " " + args + " > " +
+                          log.string() + " 2>&1";
         int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
         return ReadAll(log);
@@ -77,8 +76,7 @@ TEST_F(PlayScenarioTest, ReplaysOfTheSameSeedClockAndInputAreByteForByteEqual) {
 }
 
 TEST_F(PlayScenarioTest, AShotPlaysItsTurnAndTheRowsReachTheFailLine) {
-    const std::string log =
-        Play("lose", "--frames 1500 --input " + Script("lose_level.txt") + kSeedAndClock);
+    const std::string log = Play("lose", "--frames 1500 --input " + Script("lose_level.txt") + kSeedAndClock);
     EXPECT_NE(log.find("OnShootBall"), std::string::npos) << log;
     EXPECT_NE(log.find("游戏失败！"), std::string::npos) << log;
     // The level's play and its failure are on record.
@@ -93,7 +91,8 @@ TEST_F(PlayScenarioTest, AShotPlaysItsTurnAndTheRowsReachTheFailLine) {
 }
 
 TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
-    const std::string log = Play("quit", "--frames 100000 --input " + Script("quit_mid_turn.txt") + kSeedAndClock);
+    const std::string log =
+        Play("quit", "--frames 100000 --input " + Script("quit_mid_turn.txt") + kSeedAndClock);
     EXPECT_NE(log.find("OnShootBall"), std::string::npos) << log;
     // Closed with the balls in the air: the saved balls are the turn's start, all in the
     // launcher on the launch line's centre.
@@ -117,7 +116,8 @@ TEST_F(PlayScenarioTest, AWindowSessionRecordedReplaysHeadlessExactly) {
     const fs::path rec = dir_ / "session.txt";
     // The window (SDL's dummy video driver) takes the player's input from the script here;
     // the recorder writes what reached the game.
-    Play("window", "--frames 760 --input " + Script("first_shot.txt") + " --record " + rec.string() + kSeedAndClock,
+    Play("window",
+         "--frames 760 --input " + Script("first_shot.txt") + " --record " + rec.string() + kSeedAndClock,
          false);
     const std::string recorded = ReadAll(rec);
     ASSERT_NE(recorded.find("--seed 7 --clock \"2026-12-26 10:00:00\" --screen 540x960"), std::string::npos)

@@ -108,7 +108,8 @@ TEST_F(AimStrategyTest, DragAimingNeedsFivePercentOfTheDiagonal) {
         float distance;
         bool aims;
     };
-    for (Case c : {Case{dead - 0.5f, false}, Case{dead + 0.01f, true}, Case{0.3f * drag->maxDistance(), true}}) {
+    for (Case c :
+         {Case{dead - 0.5f, false}, Case{dead + 0.01f, true}, Case{0.3f * drag->maxDistance(), true}}) {
         SCOPED_TRACE(c.distance);
         const Vec2 start{200, 300};
         Press(start);
@@ -193,7 +194,8 @@ TEST_F(AimStrategyTest, SuperAimDrawsUpToThreeReflections) {
         EXPECT_LE(line->pathPoints().size(), size_t(line->maxTrack()));
         for (int i = 2; i < 4; ++i) {
             ASSERT_TRUE(line->segment(i));
-            EXPECT_EQ(line->segment(i)->gameObject()->activeSelf(), super && line->pathPoints().size() > size_t(i));
+            EXPECT_EQ(line->segment(i)->gameObject()->activeSelf(),
+                      super && line->pathPoints().size() > size_t(i));
         }
         Hold({p.x, 10});  // out of the band: no shot on release
         aim()->Touch2Shoot(true);

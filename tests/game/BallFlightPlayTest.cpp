@@ -83,7 +83,8 @@ TEST_F(BallFlightTest, SecondWallContactOnNudgesAnAlmostLevelBall) {
         ball->wallCounter = 0;
         Isolate(ball, {5, c.vy});
         for (int i = 0; i < c.wallContacts; ++i) {
-            if (c.blockBetween && i == c.wallContacts - 1) ball->OnBallCollisionEnter(ContactWith(block.get()));
+            if (c.blockBetween && i == c.wallContacts - 1)
+                ball->OnBallCollisionEnter(ContactWith(block.get()));
             ball->OnBallCollisionEnter(ContactWith(wall.get()));
         }
         Frame(0.02f);  // one physics step
@@ -100,7 +101,9 @@ TEST_F(BallFlightTest, TheFourthBlockContactWithoutHorizontalSpeedBreaksTheBlock
     BaseBlock* second = blocks[1];
     ASSERT_TRUE(first->asyncGameObject() && second->asyncGameObject());
     // What a contact names: the block's collider object, below its model.
-    auto colliderOf = [](BaseBlock* b) { return b->asyncGameObject()->GetComponentInChildren<engine::Collider2D>()->gameObject(); };
+    auto colliderOf = [](BaseBlock* b) {
+        return b->asyncGameObject()->GetComponentInChildren<engine::Collider2D>()->gameObject();
+    };
     const int secondNumber = second->number();
     Isolate(ball, {0, 5});
     // Three vertical hits, one with horizontal speed, three more: the count restarted.

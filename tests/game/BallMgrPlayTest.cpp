@@ -9,8 +9,8 @@
 
 namespace {
 
-using gametest::BallPlayTest;
 using engine::Vec2;
+using gametest::BallPlayTest;
 
 struct Label {
     int count, extra;
@@ -54,8 +54,10 @@ TEST_F(BallPlayTest, TurnEndsInOrderAllBackNextLineReadyThenShootStateFalse) {
     std::vector<std::string> trace;
     int a = proxy()->onChangeBallPosition.Add(
         [&](int, int, Vec2) { trace.push_back(mgr()->isReady() ? "count ready" : "count"); });
-    int b = playScene()->GetBlockMgrEventProxy()->onChangeRemainRow.Add([&](int) { trace.push_back("next line"); });
-    int c = proxy()->onRecycledAllBall.Add([&] { trace.push_back(mgr()->isReady() ? "all back, ready" : "all back"); });
+    int b = playScene()->GetBlockMgrEventProxy()->onChangeRemainRow.Add(
+        [&](int) { trace.push_back("next line"); });
+    int c = proxy()->onRecycledAllBall.Add(
+        [&] { trace.push_back(mgr()->isReady() ? "all back, ready" : "all back"); });
     int d = proxy()->onChangeShootState.Add([&](bool shooting, bool) {
         if (!shooting) trace.push_back("shoot state false");
     });

@@ -21,7 +21,8 @@ class BallPlayTest : public LaunchedGameTest {
         ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_TRUE(playScene() && mgr());
         // The first level's start, until both managers are ready and the launcher's model is in.
-        ASSERT_TRUE(RunUntil([&] { return playScene()->isReady() && mgr()->arrowBall()->asyncGameObject(); }, 600));
+        ASSERT_TRUE(
+            RunUntil([&] { return playScene()->isReady() && mgr()->arrowBall()->asyncGameObject(); }, 600));
     }
     void TearDown() override {
         engine::Time::setTimeScale(1);

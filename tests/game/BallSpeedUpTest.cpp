@@ -15,7 +15,9 @@ class SpeedUpTest : public ::testing::Test {
     // real times at which the scale changed, with the scale.
     std::vector<std::pair<double, int>> Run(APlanAddSpeedStrategy& s, float dt, double until) {
         std::vector<std::pair<double, int>> changes;
-        int handle = s.onChangeTimeScale.Add([&](int speed) { changes.push_back({engine::Time::unscaledTime(), speed}); });
+        int handle = s.onChangeTimeScale.Add([&](int speed) {
+            changes.push_back({engine::Time::unscaledTime(), speed});
+        });
         while (engine::Time::unscaledTime() < until) {
             engine::Time::BeginFrame(dt);
             s.DoUpdate();

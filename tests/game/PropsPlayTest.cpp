@@ -38,7 +38,8 @@ class PropsTest : public gametest::BallPlayTest {
             },
             60));
         for (const auto& b : mgr()->shootingBalls())
-            if (b->asyncGameObject()) return b->asyncGameObject()->GetComponentInChildren<engine::Collider2D>();
+            if (b->asyncGameObject())
+                return b->asyncGameObject()->GetComponentInChildren<engine::Collider2D>();
         return nullptr;
     }
     std::map<BaseBlock*, int> NumbersWhere(const std::function<bool(BaseBlock*)>& pick) {
@@ -109,7 +110,8 @@ TEST_F(PropsTest, LifetimesInRowEntries) {
     };
     // Rays of the table have no lifetime (99); the scatter prop lasts five; the add-ball
     // prop never ages.
-    for (Case c : {Case{MyDefine::RaycastPropC, 99}, Case{MyDefine::ScatterProp, 5}, Case{MyDefine::AddBallProp, -1}}) {
+    for (Case c : {Case{MyDefine::RaycastPropC, 99}, Case{MyDefine::ScatterProp, 5},
+                   Case{MyDefine::AddBallProp, -1}}) {
         SCOPED_TRACE(c.type);
         int row = 0, column = 0;
         ASSERT_TRUE(FreeCrossing(row, column));
@@ -139,7 +141,8 @@ TEST_F(PropsTest, TheAddBallPropGivesExactlyOneBallEvenToTwoTouchesInOneStep) {
     ASSERT_TRUE(RunUntil([&] { return !mgr()->isShooting(); }, 600));
     int atAllBack = -1;
     int h = proxy()->onChangeBallPosition.Add([&](int c, int, Vec2) {
-        if (atAllBack < 0 && mgr()->shootingBalls().empty() && mgr()->additionalBalls().empty()) atAllBack = c;
+        if (atAllBack < 0 && mgr()->shootingBalls().empty() && mgr()->additionalBalls().empty())
+            atAllBack = c;
     });
     playScene()->Deal2RecycleAllBalls();
     ASSERT_TRUE(RunUntil([&] { return atAllBack >= 0; }, 600));

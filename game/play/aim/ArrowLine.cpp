@@ -46,7 +46,8 @@ ArrowLine::ArrowLine(GameScene* scene) : BounceEntity(0, 0, scene) {}
 
 void ArrowLine::Init() {
     BounceEntity::Init();
-    if (auto sheet = framework::V::SheetData<framework::BlockSheetData>()) _rowData = sheet->GetRowData(ROW_KEY, false);
+    if (auto sheet = framework::V::SheetData<framework::BlockSheetData>())
+        _rowData = sheet->GetRowData(ROW_KEY, false);
     if (_rowData) LoadGameObject(_rowData->resPath, false);
 }
 
@@ -58,7 +59,8 @@ std::vector<Vec2> ArrowLine::TracePath(Vec2 origin, float angle, int maxTrack) {
     std::vector<Vec2> points;
     Vec2 dir{std::cos(angle / DEG), std::sin(angle / DEG)};
     for (int i = 0; i < maxTrack; ++i) {
-        engine::RaycastHit2D hit = engine::Physics2D::CircleCast(origin, circleRadius, dir, CAST_DISTANCE, CastMask());
+        engine::RaycastHit2D hit =
+            engine::Physics2D::CircleCast(origin, circleRadius, dir, CAST_DISTANCE, CastMask());
         if (!hit) break;
         dir = Reflect(dir, hit.normal);
         // The circle's centre where it touches the surface.
@@ -76,10 +78,12 @@ void ArrowLine::InitGameObject() {
     engine::GameObject* model = asyncGameObject();
     if (!model) return;
     model->transform().setLocalRotation(0);
-    _MLineRenderer = engine::Ref<engine::LineRenderer>(model->GetComponentInChildren<engine::LineRenderer>(true));
+    _MLineRenderer =
+        engine::Ref<engine::LineRenderer>(model->GetComponentInChildren<engine::LineRenderer>(true));
     for (int i = 0; i < SPRITE_COUNT; ++i) {
         engine::Transform* t = model->transform().Find(SPRITE_NAMES[i]);
-        engine::SpriteRenderer* sprite = t ? t->gameObject()->GetComponent<engine::SpriteRenderer>() : nullptr;
+        engine::SpriteRenderer* sprite =
+            t ? t->gameObject()->GetComponent<engine::SpriteRenderer>() : nullptr;
         _spriteRenderers[static_cast<size_t>(i)] = engine::Ref<engine::SpriteRenderer>(sprite);
         if (!sprite) {
             engine::Log::Info(std::to_string(ROW_KEY) + " ArrowLine 缺少线的精灵");
@@ -105,7 +109,8 @@ void ArrowLine::setLineRenderState(bool state) {
 void ArrowLine::ReSetMaxSuperAimState() {
     const bool super = SuperAim();
     _maxTrack = super ? 4 : 2;
-    const engine::Color c = super ? engine::Color{250 / 255.f, 193 / 255.f, 47 / 255.f, 1} : engine::Color{1, 1, 1, 1};
+    const engine::Color c =
+        super ? engine::Color{250 / 255.f, 193 / 255.f, 47 / 255.f, 1} : engine::Color{1, 1, 1, 1};
     for (int i = 0; i < SPRITE_COUNT; ++i) {
         engine::SpriteRenderer* s = segment(i);
         if (!s) continue;
@@ -134,7 +139,8 @@ void ArrowLine::ShowMySelf(float angle, float /*height*/, float /*rate*/) {
     }
     if (_maxTrack == 4)
         for (int i = 2; i < SPRITE_COUNT; ++i)
-            if (engine::SpriteRenderer* s = segment(i)) s->gameObject()->SetActive(_pathPoints.size() > size_t(i));
+            if (engine::SpriteRenderer* s = segment(i))
+                s->gameObject()->SetActive(_pathPoints.size() > size_t(i));
 }
 
 void ArrowLine::SetVisible(bool visible) {

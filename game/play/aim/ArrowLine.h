@@ -19,8 +19,8 @@ class ArrowLine : public BounceEntity {
     static constexpr float CAST_DISTANCE = 100;
     static constexpr float SEGMENT_WIDTH = 0.05f;
     static constexpr int SPRITE_COUNT = 4;
-    static constexpr const char* SPRITE_NAMES[SPRITE_COUNT] = {"arrow_sprite", "refraction_02", "refraction_03",
-                                                              "refraction_04"};
+    static constexpr const char* SPRITE_NAMES[SPRITE_COUNT] = {"arrow_sprite", "refraction_02",
+                                                               "refraction_03", "refraction_04"};
 
     explicit ArrowLine(GameScene* scene);
 

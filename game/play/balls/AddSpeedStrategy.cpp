@@ -17,7 +17,8 @@ void AddSpeedStrategy::ChangeTimeScale(int speed) {
 void APlanAddSpeedStrategy::DoUpdate() {
     if (_addSpeedTimeClock < 0) return;
     // Once sped up the clock follows real time, else the later steps would come ever sooner.
-    float delta = engine::Time::timeScale() <= 1 ? engine::Time::deltaTime() : engine::Time::unscaledDeltaTime();
+    float delta =
+        engine::Time::timeScale() <= 1 ? engine::Time::deltaTime() : engine::Time::unscaledDeltaTime();
     if (delta > 1) delta = 0.05f;
     _addSpeedTimeClock += delta;
     if (_addSpeedTimeClock >= 6)

@@ -30,7 +30,8 @@ Ball::Ball(GameScene* scene, BallMgr* ballMgr, int key, bool isNewBall, BallStat
 
 void Ball::Init() {
     BounceEntity::Init();
-    if (auto sheet = framework::V::SheetData<framework::BallSheetData>()) _rowData = sheet->GetRowData(_key, false);
+    if (auto sheet = framework::V::SheetData<framework::BallSheetData>())
+        _rowData = sheet->GetRowData(_key, false);
     if (!_rowData) return;
     LoadGameObject(_rowData->resPath, false);
     _force = static_cast<float>(_rowData->speed);
@@ -46,7 +47,8 @@ void Ball::InitGameObject() {
     if (!model) return;
     SetModelLayer(MyDefine::LayerBallPre);
     _rigidBody2D = engine::Ref<engine::Rigidbody2D>(model->GetComponentInChildren<engine::Rigidbody2D>(true));
-    _ccollider2D = engine::Ref<engine::CircleCollider2D>(model->GetComponentInChildren<engine::CircleCollider2D>(true));
+    _ccollider2D =
+        engine::Ref<engine::CircleCollider2D>(model->GetComponentInChildren<engine::CircleCollider2D>(true));
     if (auto* body = _rigidBody2D.get()) {
         body->setMass(MASS);
         body->setGravityScale(0);
@@ -108,7 +110,8 @@ void Ball::DoUpdate() {
         SetPosition2D(_shootPosition);
         SetModelLayer(MyDefine::LayerBall);
         _rigidBody2D->AddForce(_shootForce, engine::ForceMode2D::Force);
-        if (auto* anim = _animation.get(); anim && anim->HasState(0, BALL_ANIM_STATE)) anim->Play(BALL_ANIM_STATE);
+        if (auto* anim = _animation.get(); anim && anim->HasState(0, BALL_ANIM_STATE))
+            anim->Play(BALL_ANIM_STATE);
         _needToShoot = false;
     }
     if (!_isDownBall) return;

@@ -41,7 +41,8 @@ void AddTempBallTextEffect::BeginShowEffect(int begincount, int addcount) {
 void AddTempBallTextEffect::DoUpdate() {
     framework::VLogic::DoUpdate();
     if (!_textEffectShowing) return;
-    _preBallCount += static_cast<int>(std::ceil(engine::Time::unscaledDeltaTime() * static_cast<float>(_addBallCount)));
+    _preBallCount +=
+        static_cast<int>(std::ceil(engine::Time::unscaledDeltaTime() * static_cast<float>(_addBallCount)));
     if (_preBallCount >= _maxBallCount) {
         _preBallCount = _maxBallCount;
         _textEffectShowing = false;
@@ -134,7 +135,8 @@ void BallMgr::CreateBaseBall() {
 void BallMgr::NotifyChangeAimStrategy(int type) {
     _ctrlType = type;
     AimStrategyArgs args{TopRateLimit(), DownRateLimit(), 0};
-    if (_gamingScene && _gamingScene->gamingCamera()) args.ViewHeight = _gamingScene->gamingCamera()->view_Rect().height;
+    if (_gamingScene && _gamingScene->gamingCamera())
+        args.ViewHeight = _gamingScene->gamingCamera()->view_Rect().height;
     if (type == 1)
         _aimStrategy = std::make_unique<DrawLineAimStrategy>(this, _arrowLine, args);
     else
@@ -176,7 +178,8 @@ float BallMgr::DownRateLimit() const {
 Vec2 BallMgr::GetScreenToWorldPoint(Vec2 screenPoint) const {
     GamingCamera* cam = _gamingScene ? _gamingScene->gamingCamera() : nullptr;
     if (!cam) return {};
-    auto w = cam->ScreenToWorldPoint({screenPoint.x, static_cast<float>(engine::Screen::height()) - screenPoint.y});
+    auto w = cam->ScreenToWorldPoint(
+        {screenPoint.x, static_cast<float>(engine::Screen::height()) - screenPoint.y});
     return {w.x, w.y};
 }
 
@@ -232,7 +235,8 @@ void BallMgr::prepareNextLine() {
 }
 
 void BallMgr::ShootBall(float angle, IAimStrategy* aimStrategy) {
-    if (aimStrategy != _aimStrategy.get()) throw std::logic_error("ShootBall from a strategy that is not in use");
+    if (aimStrategy != _aimStrategy.get())
+        throw std::logic_error("ShootBall from a strategy that is not in use");
     CancelTempBallPause();
     _aimPosition = {};
     _isReady = false;
@@ -245,7 +249,8 @@ void BallMgr::ShootBall(float angle, IAimStrategy* aimStrategy) {
 }
 
 std::shared_ptr<Ball> BallMgr::MakeBall(bool isNewBall) {
-    auto ball = framework::VGameObject::Create<Ball>(_gamingScene, this, _ballKey, isNewBall, BallState::normal);
+    auto ball =
+        framework::VGameObject::Create<Ball>(_gamingScene, this, _ballKey, isNewBall, BallState::normal);
     PutUnderRoot(*ball);
     _allBallEntityList.push_back(ball);
     return ball;
@@ -331,7 +336,8 @@ void BallMgr::CheckAdditionalBallRecycle(Ball* ball) {
     if (it == _additionalBallList.end()) return;
     _additionalBallList.erase(it);
     // Spawned balls still falling wait for the shot's last ball.
-    if (_additionalBallList.empty() && _allShootingBallList.empty() && !_shootBallArgs.isShooting) OnRecycleAllBall();
+    if (_additionalBallList.empty() && _allShootingBallList.empty() && !_shootBallArgs.isShooting)
+        OnRecycleAllBall();
 }
 
 void BallMgr::OnRecycleAllBall() {
@@ -380,7 +386,8 @@ void BallMgr::RecycleAllBall() {
         FinishGathering();
         return;
     }
-    for (const auto& b : std::vector<std::shared_ptr<Ball>>(_allShootingBallList)) b->NeedToDown(false, _aimPosition);
+    for (const auto& b : std::vector<std::shared_ptr<Ball>>(_allShootingBallList))
+        b->NeedToDown(false, _aimPosition);
 }
 
 bool BallMgr::AddTempBalls(int count, int turns) {
@@ -394,12 +401,13 @@ bool BallMgr::AddTempBalls(int count, int turns) {
     CancelTempBallPause();
     if (auto callbacks = framework::V::CallBackModule()) {
         std::weak_ptr<framework::VLogic> weak = weak_from_this();
-        _tempBallPauseId = callbacks->AddCallBack(TEMP_BALL_PAUSE, framework::RegisterEvent([weak](const framework::ObjectArray&) {
-            auto self = std::static_pointer_cast<BallMgr>(weak.lock());
-            if (!self || self->isDestroyed()) return;
-            self->_tempBallPauseId = 0;
-            self->_isReady = true;
-        }));
+        _tempBallPauseId = callbacks->AddCallBack(
+            TEMP_BALL_PAUSE, framework::RegisterEvent([weak](const framework::ObjectArray&) {
+                auto self = std::static_pointer_cast<BallMgr>(weak.lock());
+                if (!self || self->isDestroyed()) return;
+                self->_tempBallPauseId = 0;
+                self->_isReady = true;
+            }));
     } else {
         _isReady = true;
     }
@@ -417,7 +425,9 @@ void BallMgr::ShowAddBallAnimation() {
     }
     if (_arrowBall && !_arrowBall->isDestroyed())
         if (engine::Transform* t = _arrowBall->transform())
-            engine::Tweens::Scale(*t, {1.25f, 1.25f, 1}, 0.06f)->SetLoops(10, engine::LoopType::Yoyo)->SetDelay(0.2f);
+            engine::Tweens::Scale(*t, {1.25f, 1.25f, 1}, 0.06f)
+                ->SetLoops(10, engine::LoopType::Yoyo)
+                ->SetDelay(0.2f);
 }
 
 void BallMgr::UpdateAddBallTextEffect(int precount) { NotifyBallPosition(precount, _extraBallsCount); }
@@ -510,7 +520,8 @@ void BallMgr::DoUpdate() {
 
 void BallMgr::DoLateUpdate() {
     framework::VLogic::DoLateUpdate();
-    if (_gamingScene && _gamingScene->isReady() && _aimStrategy) _aimStrategy->Touch2Shoot(_gamingScene->isTouching);
+    if (_gamingScene && _gamingScene->isReady() && _aimStrategy)
+        _aimStrategy->Touch2Shoot(_gamingScene->isTouching);
     if (_shootBallArgs.isShooting) ShootBallOneByOne();
     if (!_shootBallArgs.isShooting) _speedStrategy->DoUpdate();
 }

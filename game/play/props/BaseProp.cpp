@@ -34,7 +34,8 @@ BaseProp::BaseProp(int key, int row, int column, int entityType, BaseBlockMgr* b
 
 void BaseProp::Init() {
     BounceEntity::Init();
-    if (auto sheet = framework::V::SheetData<framework::BlockSheetData>()) _rowData = sheet->GetRowData(_key, false);
+    if (auto sheet = framework::V::SheetData<framework::BlockSheetData>())
+        _rowData = sheet->GetRowData(_key, false);
     if (!_rowData) return;
     LoadGameObject(_rowData->resPath, false);
     _propExist = _rowData->deadLine > 0 ? _rowData->deadLine : DEFAULT_LIFETIME;
@@ -156,7 +157,8 @@ engine::Vec2 ScatterProp::ScatterPush(engine::Vec2 velocity, float speed, float 
     if (vy < 0) {
         // The ball's own direction; a zero vx keeps its sign as the division would (so -0.0
         // points the other way).
-        float angle = vx == 0 ? (std::signbit(vx) != std::signbit(vy) ? -90.f : 90.f) : std::atan(vy / vx) * DEG;
+        float angle =
+            vx == 0 ? (std::signbit(vx) != std::signbit(vy) ? -90.f : 90.f) : std::atan(vy / vx) * DEG;
         if (vx < 0) angle += 180;
         angle += -FALLING_SPREAD + 2 * FALLING_SPREAD * random;
         return {speed * std::cos(angle / DEG), -(speed * std::sin(angle / DEG))};

@@ -75,14 +75,14 @@ class BaseRaycastProp : public BaseProp {
     Hits _hits;
 };
 
-#define BOUNCE_RAY_PROP(Name, Key, HitsWhat)                                                                     \
-    class Name : public BaseRaycastProp {                                                                        \
-        ENGINE_TYPE(Name, BaseRaycastProp)                                                                       \
-      public:                                                                                                    \
-        static constexpr int TYPE = MyDefine::Name;                                                              \
-        static constexpr int KEY = Key;                                                                          \
-        Name(int row, int column, BaseBlockMgr* mgr, GameScene* scene)                                           \
-            : BaseRaycastProp(KEY, row, column, TYPE, mgr, scene, Hits::HitsWhat) {}                             \
+#define BOUNCE_RAY_PROP(Name, Key, HitsWhat)                                         \
+    class Name : public BaseRaycastProp {                                            \
+        ENGINE_TYPE(Name, BaseRaycastProp)                                           \
+      public:                                                                        \
+        static constexpr int TYPE = MyDefine::Name;                                  \
+        static constexpr int KEY = Key;                                              \
+        Name(int row, int column, BaseBlockMgr* mgr, GameScene* scene)               \
+            : BaseRaycastProp(KEY, row, column, TYPE, mgr, scene, Hits::HitsWhat) {} \
     };
 BOUNCE_RAY_PROP(RaycastPropR, 10012, Row)
 BOUNCE_RAY_PROP(RaycastPropC, 10011, Column)
