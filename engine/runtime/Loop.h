@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runtime/FixedStepper.h"
+#include "engine/runtime/InputRecorder.h"
 #include "engine/runtime/InputScript.h"
 
 namespace engine {
@@ -15,6 +16,9 @@ struct LoopOptions {
     std::string screenshotPath;  // written after the frame `screenshotAt` (or the last frame)
     int64_t screenshotAt = -1;
     float headlessFrameStep = 1.f / 60.f;  // headless frames advance the clock by this much
+    // A window run that advances the clocks by headlessFrameStep per frame, paced to it, as a
+    // headless run does: a recorded session then replays headless frame for frame.
+    bool fixedFrameStep = false;
     int maxFixedStepsPerFrame = 8;
     // Headless runs draw only the frames that are captured (the screenshot's frame, the last
     // frame, a frame that quits); this draws every one, as a window does.
@@ -43,6 +47,8 @@ class Loop {
     std::function<bool()> wantsGui;
 
     InputScript* script = nullptr;
+    // Gets each frame's focus changes and quit request, and is flushed before the game runs.
+    InputRecorder* recorder = nullptr;
 
     // Runs until quit or maxFrames; returns the process exit code.
     int Run(const LoopOptions& options);

@@ -50,6 +50,8 @@ constexpr O::Flag kFlags[] = {
      [](O& o, const std::string& v, std::string&) { return o.packageDir = v, true; }},
     {"--input", nullptr, "FILE", "play a script of timed pointer and key events (format below)",
      [](O& o, const std::string& v, std::string&) { return o.inputFile = v, true; }},
+    {"--record", nullptr, "FILE", "write what the player does in the window as an input script that replays it",
+     [](O& o, const std::string& v, std::string&) { return o.recordFile = v, true; }},
     {"--seed", nullptr, "N", "seed of the game's random numbers, for a replay that repeats exactly",
      [](O& o, const std::string& v, std::string& e) {
          int64_t s = 0;

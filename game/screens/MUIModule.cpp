@@ -3,6 +3,7 @@
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
+#include "game/play/aim/GuideHelp2Anim.h"
 #include "game/play/blocks/BaseBlock.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
@@ -21,6 +22,7 @@ MUIModule::MUIModule() {
     MPlaceholderPanelView::RegisterComponent();
     MBlockInfoCompView::RegisterComponent();
     MScoreCompView::RegisterComponent();
+    GuideHelp2Anim::RegisterComponent();
 }
 
 void MUIModule::Initialize() {

@@ -1,0 +1,132 @@
+// Level 1 played by the game's executable from input scripts (tests/app/play_scripts), as a
+// player would play it: a turn, a lost level, a game closed mid-turn, exact replays and a
+// window session recorded and replayed headless.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSeedAndClock = " --seed 7 --clock \"2026-12-26 10:00:00\"";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class PlayScenarioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("bounce-play-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string Script(const std::string& name) {
+        return std::string(BOUNCE_SOURCE_DIR) + "/tests/app/play_scripts/" + name;
+    }
+    // One run of the game on the data folder `data` (kept between runs); returns its log.
+    std::string Play(const std::string& data, const std::string& args, bool headless = true) {
+        const fs::path log = dir_ / (data + "-" + std::to_string(++runs_) + ".log");
+        std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
+                          (headless ? " --headless" : "") + " --package " + BOUNCE_BINARY_DIR +
+                          "/package --data-dir " + (dir_ / data).string() + " " + args + " > " +
+                          log.string() + " 2>&1";
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
+        return ReadAll(log);
+    }
+    nlohmann::json Save(const std::string& data) {
+        auto j = nlohmann::json::parse(ReadAll(dir_ / data / "save.json"), nullptr, false);
+        EXPECT_FALSE(j.is_discarded());
+        return j;
+    }
+    nlohmann::json Record(const std::string& data, const std::string& key) {
+        auto save = Save(data);
+        if (!save.contains(key)) return {};
+        return nlohmann::json::parse(save[key]["value"].get<std::string>(), nullptr, false);
+    }
+
+    fs::path dir_;
+    int runs_ = 0;
+};
+
+TEST_F(PlayScenarioTest, ReplaysOfTheSameSeedClockAndInputAreByteForByteEqual) {
+    for (const char* data : {"a", "b"})
+        Play(data, "--frames 760 --screenshot " + (dir_ / (std::string(data) + ".png")).string() +
+                       " --input " + Script("first_shot.txt") + kSeedAndClock);
+    const std::string saveA = ReadAll(dir_ / "a" / "save.json"), shotA = ReadAll(dir_ / "a.png");
+    ASSERT_FALSE(saveA.empty());
+    ASSERT_FALSE(shotA.empty());
+    EXPECT_TRUE(saveA == ReadAll(dir_ / "b" / "save.json")) << "the save files differ";
+    EXPECT_TRUE(shotA == ReadAll(dir_ / "b.png")) << "the final pictures differ";
+}
+
+TEST_F(PlayScenarioTest, AShotPlaysItsTurnAndTheRowsReachTheFailLine) {
+    const std::string log = Play("lose", "--frames 1500 --input " + Script("lose_level.txt") + kSeedAndClock);
+    EXPECT_NE(log.find("OnShootBall"), std::string::npos) << log;
+    EXPECT_NE(log.find("游戏失败！"), std::string::npos) << log;
+    // The level's play and its failure are on record.
+    auto levels = Record("lose", "StageAllMessageJson");
+    ASSERT_TRUE(levels.is_object());
+    EXPECT_EQ(levels["LevelCount"][1], 1);
+    EXPECT_GT(levels["LevelScore"][1].get<int>(), 0) << "blocks broken by the turn scored";
+    auto failures = Save("lose")["RepeatCheckRecord"]["value"];
+    ASSERT_TRUE(failures.is_array());
+    EXPECT_EQ(failures[0], 10001);
+    EXPECT_EQ(failures[1], 1);
+}
+
+TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
+    const std::string log =
+        Play("quit", "--frames 100000 --input " + Script("quit_mid_turn.txt") + kSeedAndClock);
+    EXPECT_NE(log.find("OnShootBall"), std::string::npos) << log;
+    // Closed with the balls in the air: the saved balls are the turn's start, all in the
+    // launcher on the launch line's centre.
+    auto balls = Record("quit", "StageBallsMessage");
+    ASSERT_TRUE(balls.is_object());
+    EXPECT_EQ(balls["_ballsCount"], 5);
+    EXPECT_EQ(balls["_tempBallsCount"], 0);
+    EXPECT_NEAR(balls["_positionX"].get<double>(), 0, 1e-6);
+    const auto blocks = Record("quit", "StageBlocksMessage");
+    ASSERT_TRUE(blocks.is_object());
+    EXPECT_FALSE(blocks["_typeArray"].get<std::string>().empty());
+    // The next start plays that field again.
+    const std::string again = Play("quit", "--frames 500" + std::string(kSeedAndClock));
+    EXPECT_TRUE(again.find("GamingScene RestoreGame") != std::string::npos ||
+                again.find("GamingScene StartGame 10001") != std::string::npos)
+        << again;
+    EXPECT_EQ(Record("quit", "StageBlocksMessage")["_typeArray"], blocks["_typeArray"]);
+}
+
+TEST_F(PlayScenarioTest, AWindowSessionRecordedReplaysHeadlessExactly) {
+    const fs::path rec = dir_ / "session.txt";
+    // The window (SDL's dummy video driver) takes the player's input from the script here;
+    // the recorder writes what reached the game.
+    Play("window",
+         "--frames 760 --input " + Script("first_shot.txt") + " --record " + rec.string() + kSeedAndClock,
+         false);
+    const std::string recorded = ReadAll(rec);
+    ASSERT_NE(recorded.find("--seed 7 --clock \"2026-12-26 10:00:00\" --screen 540x960"), std::string::npos)
+        << recorded;
+    ASSERT_NE(recorded.find("450 down 167 486"), std::string::npos) << recorded;
+    Play("replay", "--frames 760 --input " + rec.string() + kSeedAndClock);
+    const std::string window = ReadAll(dir_ / "window" / "save.json");
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(window == ReadAll(dir_ / "replay" / "save.json")) << "the replay's save differs";
+}
+
+}  // namespace

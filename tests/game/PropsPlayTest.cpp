@@ -1,0 +1,186 @@
+// The field props' touches on a running board: ray damage per touch, the add-ball prop's one
+// ball, the scatter prop's ball check, lifetimes in row entries and the fail line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/World.h"
+#include "game/play/MyDefine.h"
+#include "game/play/blocks/BaseBlock.h"
+#include "game/play/props/BaseProp.h"
+#include "tests/game/BallPlayFixture.h"
+
+namespace {
+
+using engine::Vec2;
+
+class PropsTest : public gametest::BallPlayTest {
+  protected:
+    // A prop made by the factory at a free cell, with its model in.
+    BaseProp* MakeProp(int type, int row, int column) {
+        BaseBlockMgr* blocks = playScene()->blockMgr();
+        const size_t before = blocks->allProps().size();
+        blocks->CreateEntityByInfo(type, 0, row, column, playScene().get());
+        EXPECT_EQ(blocks->allProps().size(), before + 1);
+        BaseProp* prop = blocks->allProps().back().get();
+        EXPECT_TRUE(RunUntil([&] { return prop->asyncGameObject() != nullptr; }, 60));
+        return prop;
+    }
+    // The collider of a ball in flight.
+    engine::Collider2D* BallCollider() {
+        if (mgr()->isReady()) Shoot(90);
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                for (const auto& b : mgr()->shootingBalls())
+                    if (b->asyncGameObject()) return true;
+                return false;
+            },
+            60));
+        for (const auto& b : mgr()->shootingBalls())
+            if (b->asyncGameObject())
+                return b->asyncGameObject()->GetComponentInChildren<engine::Collider2D>();
+        return nullptr;
+    }
+    std::map<BaseBlock*, int> NumbersWhere(const std::function<bool(BaseBlock*)>& pick) {
+        std::map<BaseBlock*, int> out;
+        for (BaseBlock* b : playScene()->blockMgr()->LiveBlocks())
+            if (pick(b)) out[b] = b->number();
+        return out;
+    }
+    // A row and a column that hold blocks and a free cell where they cross.
+    bool FreeCrossing(int& row, int& column) {
+        auto live = playScene()->blockMgr()->LiveBlocks();
+        for (BaseBlock* a : live)
+            for (BaseBlock* b : live) {
+                if (a->row() == b->row() || a->column() == b->column()) continue;
+                int r = a->row(), c = b->column();
+                bool taken = std::any_of(live.begin(), live.end(),
+                                         [&](BaseBlock* x) { return x->row() == r && x->column() == c; });
+                for (const auto& p : playScene()->blockMgr()->allProps())
+                    taken = taken || (p && !p->isDestroyed() && p->row() == r && p->column() == c);
+                if (!taken) {
+                    row = r;
+                    column = c;
+                    return true;
+                }
+            }
+        return false;
+    }
+};
+
+TEST_F(PropsTest, ARowRayDamagesItsRowOnEveryTouchUntilTheNextRowEntry) {
+    int row = 0, column = 0;
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* ray = MakeProp(MyDefine::RaycastPropR, row, column);
+    auto before = NumbersWhere([&](BaseBlock* b) { return b->row() == row; });
+    ASSERT_FALSE(before.empty());
+    engine::Collider2D* ball = BallCollider();
+    ASSERT_TRUE(ball);
+    for (int i = 0; i < 3; ++i) ray->OnTouch(ball);
+    for (auto [block, number] : before) {
+        if (number > 3)
+            EXPECT_EQ(block->number(), number - 3);
+        else
+            EXPECT_TRUE(block->isDestroyed());
+    }
+    EXPECT_FALSE(ray->isDestroyed());
+    ray->UpdateRowState();
+    EXPECT_TRUE(ray->isDestroyed()) << "touched rays go at the next row entry";
+}
+
+TEST_F(PropsTest, ACrossRayTakesOneFromItsColumnAndItsRow) {
+    int row = 0, column = 0;
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* ray = MakeProp(MyDefine::RaycastPropCR, row, column);
+    auto before = NumbersWhere([&](BaseBlock* b) { return b->row() == row || b->column() == column; });
+    ray->OnTouch(BallCollider());
+    for (auto [block, number] : before) {
+        if (number > 1)
+            EXPECT_EQ(block->number(), number - 1);
+        else
+            EXPECT_TRUE(block->isDestroyed());
+    }
+}
+
+TEST_F(PropsTest, LifetimesInRowEntries) {
+    struct Case {
+        int type;
+        int lifetime;
+    };
+    // Rays of the table have no lifetime (99); the scatter prop lasts five; the add-ball
+    // prop never ages.
+    for (Case c : {Case{MyDefine::RaycastPropC, 99}, Case{MyDefine::ScatterProp, 5},
+                   Case{MyDefine::AddBallProp, -1}}) {
+        SCOPED_TRACE(c.type);
+        int row = 0, column = 0;
+        ASSERT_TRUE(FreeCrossing(row, column));
+        BaseProp* prop = MakeProp(c.type, row, column);
+        const int entries = c.lifetime > 0 ? c.lifetime : 200;
+        for (int i = 1; i < entries; ++i) prop->UpdateRowState();
+        EXPECT_FALSE(prop->isDestroyed());
+        prop->UpdateRowState();
+        EXPECT_EQ(prop->isDestroyed(), c.lifetime > 0);
+        if (!prop->isDestroyed()) prop->DoDestroy();
+    }
+}
+
+TEST_F(PropsTest, TheAddBallPropGivesExactlyOneBallEvenToTwoTouchesInOneStep) {
+    int row = 0, column = 0;
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* prop = MakeProp(MyDefine::AddBallProp, row, column);
+    engine::Collider2D* ball = BallCollider();
+    ASSERT_TRUE(ball);
+    const size_t spawned = mgr()->additionalBalls().size();
+    prop->OnTouch(ball);
+    prop->OnTouch(ball);  // a second ball's contact of the same step
+    EXPECT_TRUE(prop->isDestroyed());
+    EXPECT_EQ(mgr()->additionalBalls().size(), spawned + 1);
+    // Caught, it joins the launcher for good at the end of the turn.
+    const int count = mgr()->ballsCount();
+    ASSERT_TRUE(RunUntil([&] { return !mgr()->isShooting(); }, 600));
+    int atAllBack = -1;
+    int h = proxy()->onChangeBallPosition.Add([&](int c, int, Vec2) {
+        if (atAllBack < 0 && mgr()->shootingBalls().empty() && mgr()->additionalBalls().empty())
+            atAllBack = c;
+    });
+    playScene()->Deal2RecycleAllBalls();
+    ASSERT_TRUE(RunUntil([&] { return atAllBack >= 0; }, 600));
+    proxy()->onChangeBallPosition.Remove(h);
+    EXPECT_EQ(atAllBack, count + 1);
+}
+
+TEST_F(PropsTest, TheFailLineRemovesPropsAndTheScatterPropChecksItsBall) {
+    int row = 0, column = 0;
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* scatter = MakeProp(MyDefine::ScatterProp, row, column);
+    auto stranger = engine::GameObject::Create("not a ball");
+    stranger->setLayer(MyDefine::LayerBlock);
+    auto* collider = stranger->AddComponent<engine::BoxCollider2D>();
+    scatter->OnTouch(collider);
+    EXPECT_TRUE(scatter->isTouch());
+    EXPECT_FALSE(scatter->isDestroyed());
+
+    // A ball is re-aimed: its speed comes back from the push at the next step.
+    engine::Collider2D* ball = BallCollider();
+    ASSERT_TRUE(ball);
+    Frame(0.02f);
+    scatter->OnTouch(ball);
+    EXPECT_EQ(ball->attachedRigidbody()->velocity().x, 0);
+    EXPECT_EQ(ball->attachedRigidbody()->velocity().y, 0);
+    Frame(0.02f);
+    Vec2 v = ball->attachedRigidbody()->velocity();
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 36, 0.01);
+
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* ray = MakeProp(MyDefine::RaycastPropR, row, column);
+    auto line = engine::GameObject::Create("fail line");
+    line->setLayer(MyDefine::LayerFailCheck);
+    auto* lineCollider = line->AddComponent<engine::BoxCollider2D>();
+    auto before = NumbersWhere([&](BaseBlock* b) { return b->row() == row; });
+    ray->OnTouch(lineCollider);
+    EXPECT_TRUE(ray->isDestroyed());
+    for (auto [block, number] : before) EXPECT_EQ(block->number(), number) << "no damage from the fail line";
+}
+
+}  // namespace
