@@ -211,3 +211,33 @@ TEST_F(BallPlayTest, TheSkinChangesBetweenTurnsWhereTheLauncherStands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BallPlayTest, AStepBackUndoesTheShotAndKeepsSavedTemporaryBalls) {
+    const int count = mgr()->ballsCount();
+    const Vec2 launch = mgr()->ballCountUIPosition();
+    Shoot(70);
+    ASSERT_TRUE(RunUntil([&] { return mgr()->shootingBalls().size() >= 2; }, 60));
+    mgr()->speedStrategy()->ChangeTimeScale(4);
+    playScene()->Deal2Back2LastStep();
+    // The flying balls are gone, the launcher is back where the saved turn started.
+    EXPECT_TRUE(mgr()->isReady());
+    EXPECT_FALSE(mgr()->isShooting());
+    EXPECT_TRUE(mgr()->shootingBalls().empty());
+    EXPECT_EQ(mgr()->ballsCount(), count);
+    EXPECT_FLOAT_EQ(mgr()->ballCountUIPosition().x, launch.x);
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    Frame();
+    EXPECT_EQ(mgr()->entityCount(), 0u);
+
+    // Temporary balls saved with the field come back with the step, for one turn.
+    ASSERT_TRUE(playScene()->Deal2AddTempBalls(1, 1));
+    ASSERT_TRUE(RunUntil([&] { return mgr()->isReady(); }, 90));
+    playScene()->Deal2Back2LastStep();
+    EXPECT_EQ(mgr()->tempAddBallCount(), count);
+    EXPECT_EQ(mgr()->tempAddBallTurns(), 1);
+    EXPECT_EQ(mgr()->ballsCount(), 2 * count);
+}
+
+}  // namespace
