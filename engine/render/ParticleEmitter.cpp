@@ -107,7 +107,7 @@ float FloatCurve::Evaluate(float t) const {
 
 Color ColorGradient::Evaluate(float t) const { return EvaluateKeys(keys, t, Color{}, Lerp); }
 
-float FloatRange::Pick() const { return max > min ? min + (max - min) * Random::Value() : min; }
+float FloatRange::Pick() const { return max > min ? min + (max - min) * Random::LooksValue() : min; }
 
 void ParticleEmitter::Play() {
     time_ = 0;
@@ -133,8 +133,8 @@ void ParticleEmitter::Emit(int count) {
     Vec3 origin = gameObject() ? transform().position() : Vec3{};
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
         Particle p;
-        p.position = origin + Vec3{(Random::Value() - 0.5f) * shape.x, (Random::Value() - 0.5f) * shape.y, 0};
-        float a = (angle + (Random::Value() - 0.5f) * spread) * kDegToRad;
+        p.position = origin + Vec3{(Random::LooksValue() - 0.5f) * shape.x, (Random::LooksValue() - 0.5f) * shape.y, 0};
+        float a = (angle + (Random::LooksValue() - 0.5f) * spread) * kDegToRad;
         float v = speed.Pick();
         p.velocity = {std::cos(a) * v, std::sin(a) * v};
         p.rotation = startRotation.Pick();
