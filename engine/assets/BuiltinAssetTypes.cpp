@@ -1,4 +1,5 @@
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/PhysicsAssets.h"
 #include "engine/assets/RenderAssets.h"
 #include "engine/audio/Audio.h"
 #include "engine/render/ParticleEmitter.h"
@@ -7,9 +8,10 @@ namespace engine {
 namespace {
 
 void RegisterAudioAssetTypes() {
-    AssetLoaders::Register(AssetKind::kAudioClip, [](const BundleEntry& e, AssetBundle&) -> std::shared_ptr<Object> {
-        return AudioClip::LoadFromMemory(e.bytes, e.name);
-    });
+    AssetLoaders::Register(AssetKind::kAudioClip,
+                           [](const BundleEntry& e, AssetBundle&) -> std::shared_ptr<Object> {
+                               return AudioClip::LoadFromMemory(e.bytes, e.name);
+                           });
 }
 
 }  // namespace
@@ -23,6 +25,7 @@ void EnsureBuiltinAssetTypes() {
     RegisterRenderAssetTypes();
     RegisterParticleAssetTypes();
     RegisterAudioAssetTypes();
+    RegisterPhysicsAssetTypes();
 }
 
 }  // namespace engine
