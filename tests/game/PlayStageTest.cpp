@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MRevivePanel.h"
 #include "tests/game/LaunchedGameFixture.h"
+#include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
@@ -34,13 +36,6 @@ using framework::V;
 constexpr int kLevel1 = 10001;
 constexpr int kLevel4 = 10004;  // 12 lines: 9 placed at the start, 3 enter later
 
-// Answers the activity's queries: a rewarded video is ready exactly when `video` is set.
-class VideoActivity : public ISDKActivity {
-  public:
-    bool video = false;
-    bool CallBool(const std::string&, const std::vector<std::string>&) override { return video; }
-};
-
 // (visible line, column, type, number) of every live entity, sorted.
 using Cell = std::tuple<int, int, int, int>;
 
@@ -49,14 +44,12 @@ class PlayStageTest : public LaunchedGameTest {
     void SetUp() override {
         LaunchedGameTest::SetUp();
         Launch();
-        activity_ = std::make_shared<VideoActivity>();
-        if (SDKManager* sdk = SDKManager::Instance()) sdk->SetActivity(activity_);
         ui()->onPanelStateChange.Add([this](const framework::VPanelPtr& p, framework::EPanelState s) {
             panelEvents_.emplace_back(p->GetType(), s);
         });
     }
     void TearDown() override {
-        if (SDKManager* sdk = SDKManager::Instance()) sdk->SetActivity(nullptr);
+        platform_.reset();
         LaunchedGameTest::TearDown();
     }
     std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
@@ -103,7 +96,12 @@ class PlayStageTest : public LaunchedGameTest {
     }
     std::optional<StageBlocksMessage> Saved() { return archive()->GetStageMessageFromJsonUtility(); }
 
-    std::shared_ptr<VideoActivity> activity_;
+    // From here on the stand-in host has a rewarded video ready for every placement.
+    void VideoReady() {
+        platform_.emplace(
+            R"({"video": {"ready": true, "outcome": "completed"}, "switches": {"incentive_ad_2": true}})");
+    }
+    std::optional<testsupport::ScriptedHostScope> platform_;
     std::vector<std::pair<const engine::TypeInfo*, framework::EPanelState>> panelEvents_;
 };
 
@@ -195,7 +193,7 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
 
 TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSecondFailureEndsTheLevel) {
     auto scene = playScene();
-    activity_->video = true;
+    VideoReady();
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
     Frames(30);
     for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
@@ -271,7 +269,7 @@ TEST_F(PlayStageTest, AStepBackReturnsToTheFieldAtRestAndClearsTheFailure) {
     live[1]->setNumber(0);
     ASSERT_GT(mgr()->presentScore(), score);
     // The next turn carries a block onto the fail line; the revive is on offer when it is undone.
-    activity_->video = true;
+    VideoReady();
     EndTurn();
     ASSERT_TRUE(scene->isFailing());
     scene->Deal2Back2LastStep();
