@@ -2,11 +2,10 @@
 // directly, hits applied to the blocks, the fail line reached by the rows themselves.
 #include <gtest/gtest.h>
 
-#include "engine/android/PlatformHost.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MRevivePanel.h"
 #include "tests/game/LaunchedGameFixture.h"
+#include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
@@ -36,14 +36,6 @@ using framework::V;
 constexpr int kLevel1 = 10001;
 constexpr int kLevel4 = 10004;  // 12 lines: 9 placed at the start, 3 enter later
 
-// A device whose queries all answer `video`: a rewarded video is ready exactly when it is set.
-class VideoActivity : public engine::NoActivityHost {
-  public:
-    bool video = false;
-    bool hasActivity() const override { return true; }
-    bool CallActivityBool(const std::string&, const engine::BoxedArgs&) override { return video; }
-};
-
 // (visible line, column, type, number) of every live entity, sorted.
 using Cell = std::tuple<int, int, int, int>;
 
@@ -52,16 +44,13 @@ class PlayStageTest : public LaunchedGameTest {
     void SetUp() override {
         LaunchedGameTest::SetUp();
         Launch();
-        auto host = std::make_unique<VideoActivity>();
-        activity_ = host.get();
-        engine::PlatformHost::Install(std::move(host));
         ui()->onPanelStateChange.Add([this](const framework::VPanelPtr& p, framework::EPanelState s) {
             panelEvents_.emplace_back(p->GetType(), s);
         });
     }
     void TearDown() override {
+        platform_.reset();
         LaunchedGameTest::TearDown();
-        engine::PlatformHost::Install(nullptr);
     }
     std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
     BaseStageBlockMgr* mgr() const {
@@ -107,7 +96,12 @@ class PlayStageTest : public LaunchedGameTest {
     }
     std::optional<StageBlocksMessage> Saved() { return archive()->GetStageMessageFromJsonUtility(); }
 
-    VideoActivity* activity_ = nullptr;
+    // From here on the stand-in host has a rewarded video ready for every placement.
+    void VideoReady() {
+        platform_.emplace(
+            R"({"video": {"ready": true, "outcome": "completed"}, "switches": {"incentive_ad_2": true}})");
+    }
+    std::optional<testsupport::ScriptedHostScope> platform_;
     std::vector<std::pair<const engine::TypeInfo*, framework::EPanelState>> panelEvents_;
 };
 
@@ -199,7 +193,7 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
 
 TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSecondFailureEndsTheLevel) {
     auto scene = playScene();
-    activity_->video = true;
+    VideoReady();
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
     Frames(30);
     for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
@@ -275,7 +269,7 @@ TEST_F(PlayStageTest, AStepBackReturnsToTheFieldAtRestAndClearsTheFailure) {
     live[1]->setNumber(0);
     ASSERT_GT(mgr()->presentScore(), score);
     // The next turn carries a block onto the fail line; the revive is on offer when it is undone.
-    activity_->video = true;
+    VideoReady();
     EndTurn();
     ASSERT_TRUE(scene->isFailing());
     scene->Deal2Back2LastStep();
