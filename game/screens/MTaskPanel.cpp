@@ -10,6 +10,7 @@
 #include "game/data/MArchiveModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
+#include "game/screens/MScreenTools.h"
 #include "game/store/MGiftTipsPanel.h"
 
 using namespace framework;
@@ -21,20 +22,6 @@ const engine::Color kGoColor = engine::Color::FromRgba8(28, 183, 131, 255);
 
 void SetActive(engine::Component* c, bool on) {
     if (c && c->gameObject()) c->gameObject()->SetActive(on);
-}
-
-// A scroll view from a template: its axes and movement; the content is linked by the owner.
-engine::Component* MakeScrollRect(engine::GameObject& go, const nlohmann::json& fields,
-                                  const engine::InstantiateContext&) {
-    auto* scroll = go.AddComponent<engine::ScrollRect>();
-    if (!scroll) return nullptr;
-    scroll->horizontal = fields.value("horizontal", false);
-    scroll->vertical = fields.value("vertical", true);
-    const std::string movement = fields.value("movementType", std::string("Elastic"));
-    scroll->movementType = movement == "Clamped"        ? engine::ScrollRect::MovementType::Clamped
-                           : movement == "Unrestricted" ? engine::ScrollRect::MovementType::Unrestricted
-                                                        : engine::ScrollRect::MovementType::Elastic;
-    return scroll;
 }
 
 }  // namespace
@@ -124,8 +111,7 @@ void MTaskComp::DoDestroy() {
 void MTaskPanel::RegisterComponents() {
     VUIView::RegisterViewType<MTaskPanelView>("MTaskPanelView");
     VUIView::RegisterViewType<MTaskCompView>("MTaskCompView");
-    if (!engine::ComponentFactory::IsRegistered("ScrollRect"))
-        engine::ComponentFactory::Register("ScrollRect", MakeScrollRect);
+    MScreenTools::RegisterScrollParts();
 }
 
 MTaskPanel::MTaskPanel() : MPanel("task_panel") { RegisterComponents(); }

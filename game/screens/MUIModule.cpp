@@ -3,7 +3,10 @@
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
+#include "game/screens/MChallengePanel.h"
+#include "game/screens/MConfirmPanel.h"
 #include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
@@ -23,9 +26,12 @@ void MUIModule::Initialize() {
     AddLogic(std::make_shared<MHomePanel>(), true);
     AddLogic(std::make_shared<MGamePanel>(), true);
     AddLogic(std::make_shared<MShopPanel>(), true);
+    AddLogic(std::make_shared<MChallengePanel>(), true);
+    AddLogic(std::make_shared<MErrorTipPanel>(), true);
     AddLogic(std::make_shared<MGiftTipsPanel>(), true);
     AddLogic(std::make_shared<MDailyGiftPanel>(), true);
     AddLogic(std::make_shared<MTaskPanel>(), true);
+    AddLogic(std::make_shared<MConfirmPanel>(), true);
     AddLogic(std::make_shared<MVipTipPanel>(), true);
     AddLogic(std::make_shared<MDataErrorPanel>(), true);
     AddLogic(std::make_shared<MPandrelVersonPanel>(), true);

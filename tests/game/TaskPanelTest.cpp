@@ -19,6 +19,7 @@
 #include "game/screens/MTaskPanel.h"
 #include "game/screens/MUIModule.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "tests/game/ScreenTestSupport.h"
 #include "tests/game/TaskTestSupport.h"
 #include "tests/support/SourceFiles.h"
 
@@ -64,28 +65,6 @@ std::map<std::string, std::vector<TaskStep>> ShippedChains() {
     return chains;
 }
 
-std::string PanelName(const std::string& shortPath) {
-    std::string name = shortPath.substr(shortPath.rfind('/') + 1);
-    name = name.substr(0, name.find('.'));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
-// A UI canvas with its camera under the entry object, as the shipped entry carries them.
-void AddUiCanvas() {
-    engine::GameObject* root = VEntry::instance()->gameObject();
-    auto canvasObject = engine::GameObject::Create(VDefine::UI_CANVAS_NAME);
-    canvasObject->transform().SetParent(&root->transform(), false);
-    auto cameraObject = engine::GameObject::Create("UICamera");
-    cameraObject->transform().SetParent(&root->transform(), false);
-    auto* camera = cameraObject->AddComponent<engine::Camera>();
-    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
-    canvas->setWorldCamera(camera);
-    auto* scaler = canvasObject->AddComponent<engine::CanvasScaler>();
-    scaler->uiScaleMode = engine::ScaleMode::ScaleWithScreenSize;
-    scaler->referenceResolution = {540, 960};
-}
-
 enum class Shows { Claim, Go, Finished };
 
 struct Rgb8 {
@@ -96,31 +75,13 @@ Rgb8 ToRgb8(const engine::Color& c) {
     return {std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255), std::lround(c.a * 255)};
 }
 
-class TaskPanelTest : public DataFixture {
+class TaskPanelTest : public ScreenFixture {
   protected:
     void SetUp() override {
-        DataEntry::addMoreModules = [] {
-            AddUiCanvas();
-            return std::vector<std::shared_ptr<VModule>>{std::make_shared<MUIModule>()};
-        };
-        // The atlases live in the package, which these tests do not load: every sprite of the
-        // templates is answered with one plain sprite so that their images are made.
-        auto sprite =
-            engine::Sprite::Create(engine::Texture::FromPixels(2, 2, std::vector<uint8_t>(2 * 2 * 4, 255)));
-        engine::AssetSystem::SetResolver(
-            [sprite](const nlohmann::json& ref, const std::shared_ptr<engine::AssetBundle>& origin) {
-                return ref.contains("atlas") ? std::static_pointer_cast<engine::Object>(sprite)
-                                             : engine::AssetSystem::DefaultResolve(ref, origin);
-            });
-        DataFixture::SetUp();
-        ui_ = V::UIModule();
-        ASSERT_TRUE(LogicCast<MUIModule>(ui_));
-        // No launch in these tests: its loading panel is cancelled before it arrives.
-        ui_->ClosePanel<VFirstLoadingPanel>(true);
-        for (const char* name : {"task_panel", "gifttips_panel"}) AddTemplate("assets/vpanels/", name);
-        AddTemplate("assets/vcomponents/", "task_comp");
+        SetUpScreens({{"assets/vpanels/", "task_panel"},
+                      {"assets/vpanels/", "gifttips_panel"},
+                      {"assets/vcomponents/", "task_comp"}});
         LoadTable("TaskSheetData", testsupport::ReadSourceFile("assets/tables/TaskSheetData.csv"));
-        LoadTable("TextSheetData", testsupport::ReadSourceFile("assets/tables/TextSheetData.csv"));
         chains_ = ShippedChains();
         for (const char* type : kTypes) ASSERT_FALSE(chains_[type].empty()) << type;
         archive()->UnlockedStageCount(kUnlocked);
@@ -132,35 +93,6 @@ class TaskPanelTest : public DataFixture {
             if (state == EPanelState::Closed) ++closings_;
         });
     }
-    void TearDown() override {
-        DataFixture::TearDown();
-        DataEntry::addMoreModules = nullptr;
-        engine::AssetSystem::SetResolver(nullptr);
-    }
-
-    void AddTemplate(const std::string& folder, const std::string& name) {
-        auto tree =
-            nlohmann::json::parse(testsupport::ReadSourceFile(folder + name + ".json"), nullptr, false);
-        ASSERT_FALSE(tree.is_discarded()) << name;
-        templates_[name] = engine::Prefab::FromJson(tree["root"]);
-    }
-    // A frame in which the templates asked for so far arrive first, as the loader answers.
-    void Step() {
-        std::vector<std::string> paths;
-        for (const auto& request : scope.source->pending)
-            if (templates_.count(PanelName(request.path))) paths.push_back(request.path);
-        for (const auto& path : paths) scope.source->Deliver(path, templates_[PanelName(path)]);
-        Frame();
-    }
-    template <class Done>
-    bool StepUntil(Done done, int limit = 300) {
-        for (int i = 0; i < limit; ++i) {
-            Step();
-            if (done()) return true;
-        }
-        return false;
-    }
-
     // Stores a chain's progress; a chain already initialised reads it back as after a restart.
     void SetChain(const std::string& type, int counter, int claimed, int level = 0) {
         archive()->SaveTaskProgress(type, {counter, claimed, level});
@@ -222,10 +154,8 @@ class TaskPanelTest : public DataFixture {
         EXPECT_EQ(ToRgb8(image->color), claim ? (Rgb8{37, 182, 197, 255}) : (Rgb8{28, 183, 131, 255}));
     }
 
-    std::shared_ptr<VUIModule> ui_;
     std::shared_ptr<MTaskPanel> panel_;
     std::shared_ptr<MGiftTipsPanel> gift_;
-    std::map<std::string, std::shared_ptr<engine::Prefab>> templates_;
     std::map<std::string, std::vector<TaskStep>> chains_;
     int closings_ = 0;
 };
