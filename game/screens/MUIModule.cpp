@@ -1,5 +1,6 @@
 #include "game/screens/MUIModule.h"
 
+#include "bridges/MContrastPanel.h"
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
@@ -9,11 +10,83 @@
 #include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
+#include "game/screens/MOverPanel.h"
+#include "game/screens/MPausePanel.h"
+#include "game/screens/MPropTipsPanel.h"
+#include "game/screens/MRevivePanel.h"
 #include "game/screens/MTaskPanel.h"
+#include "game/screens/MaddBallTipPanel.h"
+#include "game/store/MFestivalPanels.h"
+#include "game/store/MGiftShowPanels.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionPanels.h"
+#include "game/store/MRatePanels.h"
+#include "game/store/MRewardPanels.h"
+#include "game/store/MSettingPanels.h"
+#include "game/store/MSuperaimSalePanel.h"
+#include "game/store/MVideoRewardPanels.h"
+#include "game/store/MVipPanels.h"
 
 using namespace framework;
+
+namespace {
+template <class T>
+VLogicPtr Make() {
+    return std::make_shared<T>();
+}
+}  // namespace
+
+const std::vector<MUIModule::PanelFactory>& MUIModule::PanelRegistry() {
+    static const std::vector<PanelFactory> registry = {
+        Make<MFirstLoadingPanel>,
+        Make<MHomePanel>,
+        Make<MGamePanel>,
+        Make<MPausePanel>,
+        Make<MRevivePanel>,
+        Make<MOverPanel>,
+        Make<MRatePanel>,
+        Make<MStarRatePanel>,
+        Make<MThankPanel>,
+        Make<MShopPanel>,
+        Make<MChallengePanel>,
+        Make<MGotFBRewardPanel>,
+        Make<MErrorTipPanel>,
+        Make<MGiftTipsPanel>,
+        Make<MDailyGiftPanel>,
+        Make<MPropTipsPanel>,
+        Make<MPlayerPanel>,
+        Make<MTaskPanel>,
+        Make<MUploadPanel>,
+        Make<MContrastPanel>,
+        Make<MWaitingPanel>,
+        Make<MConfirmPanel>,
+        Make<MPromotionPanel>,
+        Make<MVipFullPanel>,
+        Make<MVipPopPanel>,
+        Make<MSuperAimTipPanel>,
+        Make<MVipTipPanel>,
+        Make<MGameStartPanel>,
+        Make<MFreegemPanel>,
+        Make<MAdPrizePanel>,
+        Make<MAdPropPrizePanel>,
+        Make<MSettingpanel>,
+        Make<MSuperaimSalePanel>,
+        Make<MaddBallTipPanel>,
+        Make<MNewSettingpanel>,
+        Make<MAboutUsPanel>,
+        Make<MRedemptionPanel>,
+        Make<MDailySharePanel>,
+        Make<MNewPlayerGiftPanel>,
+        Make<MShowGiftPanel>,
+        Make<MSpecialFestivalRewardPanel>,
+        Make<MOldToNewPanel>,
+        Make<MDataErrorPanel>,
+        Make<MPandrelVersonPanel>,
+    };
+    return registry;
+}
 
 MUIModule::MUIModule() {
     MHomePanelView::RegisterComponent();
@@ -22,19 +95,8 @@ MUIModule::MUIModule() {
 
 void MUIModule::Initialize() {
     VUIModule::Initialize();
-    AddLogic(std::make_shared<MFirstLoadingPanel>(), true);
-    AddLogic(std::make_shared<MHomePanel>(), true);
-    AddLogic(std::make_shared<MGamePanel>(), true);
-    AddLogic(std::make_shared<MShopPanel>(), true);
-    AddLogic(std::make_shared<MChallengePanel>(), true);
-    AddLogic(std::make_shared<MErrorTipPanel>(), true);
-    AddLogic(std::make_shared<MGiftTipsPanel>(), true);
-    AddLogic(std::make_shared<MDailyGiftPanel>(), true);
-    AddLogic(std::make_shared<MTaskPanel>(), true);
-    AddLogic(std::make_shared<MConfirmPanel>(), true);
-    AddLogic(std::make_shared<MVipTipPanel>(), true);
-    AddLogic(std::make_shared<MDataErrorPanel>(), true);
-    AddLogic(std::make_shared<MPandrelVersonPanel>(), true);
+    // Registration only records a panel; it is loaded at its first open.
+    for (const PanelFactory& make : PanelRegistry()) AddLogic(make(), true);
 }
 
 void MUIModule::DoUpdate() {
@@ -43,19 +105,26 @@ void MUIModule::DoUpdate() {
 }
 
 void MUIModule::HandleBackKey() {
-    const double now = engine::Time::unscaledTime();
-    if (_backGuard) {
-        if (engine::Input::GetKey(engine::KeyCode::Escape) && now - _backGuardSince < BACK_KEY_GUARD) return;
-        _backGuard = false;
+    // The guard runs on unscaled time so that a paused game still lets go of a lost key-up.
+    if (_resetTime > 0) {
+        _resetTime -= engine::Time::unscaledDeltaTime();
+        if (_resetTime <= 0) {
+            _isPressed = false;
+            _resetTime = -1;
+        }
     }
-    // A key still held once the guard has run out counts as a new press.
-    if (!engine::Input::GetKey(engine::KeyCode::Escape)) return;
+    if (_isPressed) {
+        if (!engine::Input::GetKeyUp(engine::KeyCode::Escape)) return;
+        _isPressed = false;
+    }
+    if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
     for (const VLogicPtr& logic : allLogicList()) {
         auto panel = LogicCast<MPanel>(logic);
         if (!panel || !IsPanelOnTop(panel, false, nullptr, false)) continue;
+        // A panel still opening or closing swallows the press.
         if (panel->isOpened()) panel->OnPressBack();
-        _backGuard = true;
-        _backGuardSince = now;
+        _isPressed = true;
+        _resetTime = BACK_KEY_GUARD;
         return;
     }
 }

@@ -1,20 +1,29 @@
 #pragma once
+#include <functional>
+#include <vector>
+
 #include "framework/ui_data/VUIModule.h"
 
-// The game's UI module: it takes the framework UI module's place, registers the game's panels
-// and turns the back key into the back operation of the topmost open game panel. Least form:
-// it registers the panels that exist so far, in their places of the full list.
+// The game's UI module: it takes the framework UI module's place, registers every game panel in
+// one fixed order and turns the back key into the back operation of the topmost open game panel.
 class MUIModule : public framework::VUIModule {
     ENGINE_TYPE(MUIModule, framework::VUIModule)
   public:
-    static constexpr double BACK_KEY_GUARD = 2.0;
+    // A press whose key-up was missed is forgotten after this long (unscaled seconds).
+    static constexpr float BACK_KEY_GUARD = 2.0f;
+
+    using PanelFactory = std::function<framework::VLogicPtr()>;
+    // The game's panels in registration order.
+    static const std::vector<PanelFactory>& PanelRegistry();
 
     MUIModule();
     void Initialize() override;
     void DoUpdate() override;
 
+    bool isPressed() const { return _isPressed; }
+
   private:
     void HandleBackKey();
-    bool _backGuard = false;
-    double _backGuardSince = 0;
+    bool _isPressed = false;
+    float _resetTime = -1;
 };
