@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/FirstScene.h"
+#include "engine/android/ScriptedHost.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/World.h"
 #include "engine/render/Display.h"
@@ -74,6 +75,15 @@ int main(int argc, char** argv) {
         WallClock::SetStart(start);
     }
 
+    if (!opt.platformScript.empty()) {
+        auto host = ScriptedHost::FromFile(opt.platformScript, error);
+        if (!host) {
+            std::fprintf(stderr, "bounce: %s: %s\n", opt.platformScript.c_str(), error.c_str());
+            return 2;
+        }
+        PlatformHost::Install(std::move(host), true);
+    }
+
     InputScript script;
     if (!opt.inputFile.empty() && !script.Load(opt.inputFile, error)) {
         std::fprintf(stderr, "bounce: %s: %s\n", opt.inputFile.c_str(), error.c_str());
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
 
     PlayerPrefs::Save();
     World::Reset();
+    PlatformHost::Install(nullptr);  // its worker ends before the process does
     Audio::Close();
     Display::Close();
     if (!opt.screenshot.empty() && loop.screenshotWritten())

@@ -1,22 +1,14 @@
 #include "bridges/AdjustRecord.h"
 
+#include "engine/android/PlatformHost.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VLogSwitch.h"
 
-namespace {
-std::vector<std::string>& Tracked() {
-    static std::vector<std::string> tokens;
-    return tokens;
-}
-}  // namespace
-
 void AttributionTracker::TrackEvent(const std::string& token) {
-    Tracked().push_back(token);
     framework::LogInfo("trackEvent " + token);
+    engine::PlatformHost& host = engine::PlatformHost::Current();
+    if (host.HasClass(ATTRIBUTION_CLASS)) host.CallStatic(ATTRIBUTION_CLASS, "trackEvent", {token});
 }
-
-const std::vector<std::string>& AttributionTracker::trackedTokens() { return Tracked(); }
-void AttributionTracker::ClearTracked() { Tracked().clear(); }
 
 void ADJTypeManager::ClickVideoAdOfAdd2AdJust() {}
 void ADJTypeManager::AddRecordPlayerClickInstializeAD() {}

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-// The mobile attribution SDK's one call the game makes. There is no such SDK on the desktop:
-// tokens are logged and kept in order so runs and tests can see what would have been sent.
+// The mobile attribution SDK's one call the game makes: a static call on its class on the
+// platform side, skipped where the platform has no such class.
 class AttributionTracker {
   public:
+    static constexpr const char* ATTRIBUTION_CLASS = "tolvane.attribution.Tracker";
     static void TrackEvent(const std::string& token);
-    static const std::vector<std::string>& trackedTokens();
-    static void ClearTracked();
 };
 
 // Milestone counters; built by AdjustRecord from the attribution table.

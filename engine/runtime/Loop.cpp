@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/android/PlatformHost.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
@@ -32,6 +33,7 @@ void Loop::RunFrame(float realDelta) {
 
     WebRequests::Poll();
     AssetSystem::Poll();
+    PlatformHost::PollCurrent();
 
     world.RunStarts();
     // Fixed steps follow scaled time; the stepper caps them so a slow frame cannot spiral.

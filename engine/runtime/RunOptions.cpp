@@ -57,6 +57,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
             if (!value(packageDir)) return false;
         } else if (a == "--input") {
             if (!value(inputFile)) return false;
+        } else if (a == "--platform-script") {
+            if (!value(platformScript)) return false;
         } else if (a == "--seed") {
             int64_t s = 0;
             if (!number(s, 0)) return false;
@@ -79,7 +81,7 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 std::string RunOptions::Usage() {
     return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
            "              [--data-dir DIR] [--package DIR] [--input FILE] [--seed N]\n"
-           "              [--clock \"YYYY-MM-DD HH:MM:SS\"]\n";
+           "              [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {

@@ -17,6 +17,7 @@ struct RunOptions {
     std::string inputFile;
     std::optional<uint64_t> seed;
     std::string clock;  // "YYYY-MM-DD HH:MM:SS"
+    std::string platformScript;  // the stand-in platform host's script; empty: no activity
     bool help = false;
 
     // False with `error` set on an unknown flag or a bad value.

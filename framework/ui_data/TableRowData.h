@@ -1,5 +1,5 @@
 #pragma once
-// The seventeen row types in their stored field order, each with its table type, and the field
+// The eighteen row types in their stored field order, each with its table type, and the field
 // lists through which the importer and the checks reach the fields by name.
 #include <cstdint>
 #include <string>
@@ -94,6 +94,20 @@ struct LevelInfoRowData : VRowData {
 struct LoginFreeGiftRowData : VRowData {
     int32_t model = 0;
     int32_t reward = 0;
+};
+
+// What the delivery of a product grants, by publisher product id (the key), in the order the
+// kinds are granted: flags, subscription, coins, props; then the pop-ups in their listed order.
+struct DeliveryRowData : VRowData {
+    int32_t valueGift = 0;     // 1: the value-gift flag
+    int32_t superAim = 0;      // 1: super aim owned
+    std::string subscription;  // the subscription's length from now ("1M", "1Y", "10D"); "": none
+    int32_t giftDays = 0;      // subscription gift days it starts with
+    int32_t giftDaysUsed = 0;  // of those, given with the purchase
+    int32_t trial = 0;         // 1: the trial subscription
+    int32_t coins = 0;
+    std::vector<BaseIntList> props;  // prop key, count
+    std::vector<std::string> popups; // "superaim_tip", "coin_tips", "show_gift"
 };
 
 struct ProductRowData : VRowData {
@@ -220,6 +234,12 @@ void VisitFields(V&& v, LoginFreeGiftRowData& r) {
     v("key", r.key), v("model", r.model), v("reward", r.reward);
 }
 template <class V>
+void VisitFields(V&& v, DeliveryRowData& r) {
+    v("key", r.key), v("valueGift", r.valueGift), v("superAim", r.superAim), v("subscription", r.subscription),
+        v("giftDays", r.giftDays), v("giftDaysUsed", r.giftDaysUsed), v("trial", r.trial), v("coins", r.coins),
+        v("props", r.props), v("popups", r.popups);
+}
+template <class V>
 void VisitFields(V&& v, ProductRowData& r) {
     v("key", r.key), v("nameInShop", r.nameInShop), v("adjustClickToken_ios", r.adjustClickToken_ios),
         v("adjusttoken_ios", r.adjusttoken_ios), v("adjustClickToken", r.adjustClickToken),
@@ -275,6 +295,7 @@ FRAMEWORK_SHEET_TYPE(Audio)
 FRAMEWORK_SHEET_TYPE(Ball)
 FRAMEWORK_SHEET_TYPE(Block)
 FRAMEWORK_SHEET_TYPE(Color)
+FRAMEWORK_SHEET_TYPE(Delivery)
 FRAMEWORK_SHEET_TYPE(Effect)
 FRAMEWORK_SHEET_TYPE(LevelInfo)
 FRAMEWORK_SHEET_TYPE(LoginFreeGift)

@@ -72,7 +72,7 @@ const std::vector<VSheetDataRegistry::Entry>& VSheetDataRegistry::All() {
         MakeEntry<ColorSheetData>(),     MakeEntry<EffectSheetData>(),        MakeEntry<LevelInfoSheetData>(),
         MakeEntry<LoginFreeGiftSheetData>(), MakeEntry<ProductSheetData>(),   MakeEntry<PromotionSheetData>(),
         MakeEntry<PropbtnSheetData>(),   MakeEntry<SceneSheetData>(),         MakeEntry<StagesplitSheetData>(),
-        MakeEntry<TaskSheetData>(),      MakeEntry<TextSheetData>(),
+        MakeEntry<TaskSheetData>(),      MakeEntry<TextSheetData>(),          MakeEntry<DeliverySheetData>(),
     };
     return all;
 }

@@ -13,7 +13,7 @@
 
 namespace framework {
 
-// The seventeen table types by name: how a stored table asset becomes a table, and generic
+// The eighteen table types by name: how a stored table asset becomes a table, and generic
 // reads of rows for the checks. A table asset is named by its table type ("BlockSheetData",
 // in any letter case) and holds the table's CSV source.
 class VSheetDataRegistry {

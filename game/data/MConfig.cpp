@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "bridges/SDKManager.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 
@@ -14,6 +15,17 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
     if (key == "SUPPORT_MAIL") {
         support_mail = value;
+        return true;
+    }
+    if (key == "PLATFORM_SCRIPT") {
+        // Only the packaged copy may switch the stand-in platform on: a downloaded configuration
+        // must not choose a file to read.
+        if (fromRemote) {
+            engine::Log::Warning("PLATFORM_SCRIPT is ignored in the downloaded configuration");
+            return true;
+        }
+        platform_script = value;
+        SDKManager::UsePlatformScript(value);
         return true;
     }
     if (key == "MAX_SDK_REWARD_COINS") {

@@ -150,13 +150,13 @@ void MEntry::LaunchComplete() {
 void MEntry::EnterGamingScene() {
     if (auto time = MM::MTimeModule()) time->InitTryGoldAimState();
     if (auto promotions = MM::MPromotionModule()) promotions->InitModule();
-    MPandrelADModule::Instance().InitOnlineParams();
-    MADGameOverModule::Instance().InitOnlineParams();
-    MADGameOverNextModule::Instance().InitOnlineParams();
-    MADInGameLeaveModule::Instance().InitOnlineParams();
-    MADInGameReplayModule::Instance().InitOnlineParams();
-    MADStartLevelModule::Instance().InitOnlineParams();
-    MADClickPauseModule::Instance().InitOnlineParams();
+    MPandrelADModule::InitOnlineParams();
+    MADGameOverModule::InitOnlineParams();
+    MADGameOverNextModule::InitOnlineParams();
+    MADInGameLeaveModule::InitOnlineParams();
+    MADInGameReplayModule::InitOnlineParams();
+    MADStartLevelModule::InitOnlineParams();
+    MADClickPauseModule::InitOnlineParams();
     // The engine's tweens need no set-up: their driver starts with the first tween.
 
     ApplyFirstRunDefaults();
@@ -213,6 +213,7 @@ void MEntry::BindSDKCallbacks() {
             if (MEntry* self = ref.get()) (self->*handler)(a, b);
         };
     };
+    TolvicAndroidSDK::EnsureReceiver();
     TolvicAndroidSDK::OnGetTaskRewardsCallBack.Clear();
     TolvicAndroidSDK::OnGetTaskRewardsCallBack.Add([ref](const std::string& name, int count) {
         if (MEntry* self = ref.get()) self->OnGetSDKTaskReward(name, count);
@@ -303,6 +304,9 @@ void MEntry::DoNoActionAd() {
     }
     if (timer->IsExpired(true) && _IsLoadCompleted) {
         engine::Log::Info("-----> NoAction timer is timeout.");
+        // A player who bought ad removal or a subscription is shown no interstitial.
+        auto archive = Archive();
+        if (archive && (archive->IsRemovedAd() || archive->IsInSubscriptionState())) return;
         if (SDKManager* sdk = SDKManager::Instance()) sdk->ShowInterstitial("noaction");
     }
 }

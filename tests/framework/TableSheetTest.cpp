@@ -79,7 +79,7 @@ TEST(TableSheetTest, RowsAreSharedNotCopied) {
 }
 
 TEST(TableSheetTest, RegistryFindsTablesByAssetName) {
-    EXPECT_EQ(framework::VSheetDataRegistry::All().size(), 17u);
+    EXPECT_EQ(framework::VSheetDataRegistry::All().size(), 18u);
     const auto* entry = framework::VSheetDataRegistry::Find("levelinfosheetdata");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->type, framework::LevelInfoSheetData::StaticType());

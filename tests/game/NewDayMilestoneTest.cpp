@@ -9,6 +9,7 @@
 #include "bridges/AdjustRecord.h"
 #include "game/data/MNewDayLogin.h"
 #include "tests/game/TaskTestSupport.h"
+#include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
@@ -19,8 +20,11 @@ class NewDayMilestoneTest : public gametest::DataFixture {
         LoadTable("AdjustidsSheetData",
                   "key,type,data,ids,id_ios\n10001,2,1,day1,i1\n10002,2,2,day2,i2\n10030,2,30,day30,i30\n"
                   "10031,2,31,day31,i31\n");
-        AttributionTracker::ClearTracked();
+        platform_.host().ClearJournal();
     }
+    std::vector<std::string> Tracked() { return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent"); }
+
+    testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};
 };
 
 TEST_F(NewDayMilestoneTest, LoginDaysUpToTheThirtiethSendTheirRow) {
@@ -43,16 +47,16 @@ TEST_F(NewDayMilestoneTest, LoginDaysUpToTheThirtiethSendTheirRow) {
             archive()->MLogInTimess(*c.loginsBefore);
             archive()->DailyLoginDate(engine::WallClock::Now() - std::chrono::hours(24));
         }
-        AttributionTracker::ClearTracked();
+        platform_.host().ClearJournal();
         MNewDayLogin::DealForNewDayLogin();
         EXPECT_EQ(archive()->MLogInTimess(), c.loginsBefore.value_or(0) + 1);
-        EXPECT_EQ(AttributionTracker::trackedTokens(), c.tracked);
+        EXPECT_EQ(Tracked(), c.tracked);
 
         // Another start on the same day counts no login and sends nothing.
-        AttributionTracker::ClearTracked();
+        platform_.host().ClearJournal();
         MNewDayLogin::DealForNewDayLogin();
         EXPECT_EQ(archive()->MLogInTimess(), c.loginsBefore.value_or(0) + 1);
-        EXPECT_EQ(AttributionTracker::trackedTokens(), Tokens{});
+        EXPECT_EQ(Tracked(), Tokens{});
     }
 }
 

@@ -96,15 +96,36 @@ TEST_F(SaveCheckDialogTest, TheMessageAndTheRightButtonFollowTheCode) {
     EXPECT_FALSE(Text(300004).empty()) << "the texts are in the shipped table";
 }
 
+// Undoes %XX escapes.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 TEST_F(SaveCheckDialogTest, ContactUsMailsTheCodeToTheConfiguredAddress) {
     Open(12);
     View()->left_button()->onClick.Invoke();
     ASSERT_EQ(mails_.size(), 1u);
-    const std::string subject =
-        "bounce(" + engine::Application::version() + " " + engine::Application::deviceModel() + ")";
-    EXPECT_EQ(mails_[0], "mailto:help@bounce.test?subject=" + VTools::EscapeUri(subject) + "&body=" +
-                             VTools::EscapeUri("(Please Don't Delete)DataError Commit. ErrorCode: 12 .\n\n"
-                                               "Thanks for your help!"));
+    // Subject: product(version ,device ,system); every space reaches the link as %20.
+    const std::string subject = "bounce(" + engine::Application::version() + " ," +
+                                engine::Application::deviceModel() + " ," +
+                                engine::Application::operatingSystem() + ")";
+    const std::string prefix = "mailto:help@bounce.test?subject=";
+    ASSERT_EQ(mails_[0].rfind(prefix, 0), 0u) << mails_[0];
+    const auto bodyAt = mails_[0].find("&body=");
+    ASSERT_NE(bodyAt, std::string::npos);
+    EXPECT_EQ(Unescape(mails_[0].substr(prefix.size(), bodyAt - prefix.size())), subject);
+    EXPECT_EQ(mails_[0].find_first_of(" +"), std::string::npos) << mails_[0];
+    EXPECT_EQ(mails_[0].substr(bodyAt + 6),
+              "(Please%20Don%27t%20Delete)DataError%20Commit.%20ErrorCode%3A%2012%20.%0A%0AThanks%20for%20your%20help!");
 }
 
 TEST_F(SaveCheckDialogTest, WithoutASupportAddressNothingOpens) {

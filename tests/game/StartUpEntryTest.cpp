@@ -18,6 +18,7 @@
 #include "game/play/MyDefine.h"
 #include "tests/framework/PoolTestSource.h"
 #include "tests/game/ArchiveFixture.h"
+#include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ class InterstitialCountTest : public StartUpEntryTest {
         for (int i = 0; i < 3; ++i) frame();
         archive_ = framework::V::ArchiveModule<MArchiveModule>();
         ASSERT_TRUE(archive_);
-        AttributionTracker::ClearTracked();
+        platform_.host().ClearJournal();
         now_ = engine::WallClock::Now();
     }
     void TearDown() override {
@@ -157,6 +158,9 @@ class InterstitialCountTest : public StartUpEntryTest {
         entry_->OnCloseInitializeAdCallBack("interstitial", "onAdClosed");
     }
 
+    std::vector<std::string> Tracked() { return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent"); }
+
+    testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};
     std::unique_ptr<FakeSourceScope> scope_;
     std::string savedPackage_;
     std::shared_ptr<MArchiveModule> archive_;
@@ -170,7 +174,7 @@ TEST_F(InterstitialCountTest, LongEnoughClosesCountAndSendTheMilestones) {
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 1);
     for (int n = 2; n <= 31; ++n) WatchFor(15);
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 31);
-    EXPECT_EQ(AttributionTracker::trackedTokens(), (std::vector<std::string>{"t5", "t10", "t20", "t30"}));
+    EXPECT_EQ(Tracked(), (std::vector<std::string>{"t5", "t10", "t20", "t30"}));
     WatchFor(60);
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 31);  // no more counting after the 31st
 }
@@ -182,10 +186,10 @@ TEST_F(InterstitialCountTest, ACountedCloseUsesUpItsClick) {
     Close(20);
     Close(20);
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 4);
-    EXPECT_TRUE(AttributionTracker::trackedTokens().empty());
+    EXPECT_TRUE(Tracked().empty());
     WatchFor(20);
     EXPECT_EQ(archive_->WatchInitializeAdTimes(), 5);
-    EXPECT_EQ(AttributionTracker::trackedTokens(), (std::vector<std::string>{"t5"}));
+    EXPECT_EQ(Tracked(), (std::vector<std::string>{"t5"}));
 }
 
 // Coin rewards of the offer wall arrive from the platform side and must not be trusted blindly.

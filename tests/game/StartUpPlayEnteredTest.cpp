@@ -9,6 +9,7 @@
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Log.h"
 #include "tests/game/LaunchedGameFixture.h"
+#include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ class StartUpIdleAdTest : public gametest::LaunchedGameTest {
 };
 
 TEST_F(StartUpIdleAdTest, ATapRestartsTheCountdownAndEveryIdleStretchAsksAgain) {
+    testsupport::ScriptedHostScope platform("{}");
     {
         auto save = SaveBeforeStart();
         save->GameCoin(350);
@@ -84,9 +86,14 @@ TEST_F(StartUpIdleAdTest, ATapRestartsTheCountdownAndEveryIdleStretchAsksAgain) 
     }
     ASSERT_NO_FATAL_FAILURE(Launch());
     Frames(60);
-    // The bridge lives once per process (ctest runs each test in a process of its own); without
-    // it the entry's own timeout line still shows each request.
-    SDKManager* sdk = SDKManager::Instance();
+    // The stand-in platform journals what the bridge asks of the activity.
+    auto noaction = [&] {
+        platform.host().WaitIdle();
+        int n = 0;
+        for (const auto& e : platform.host().journal())
+            n += e.kind == "activity" && e.name == "showInterstitial" && e.args == std::vector<std::string>{"noaction"};
+        return n;
+    };
 
     struct Step {
         const char* what;
@@ -107,16 +114,13 @@ TEST_F(StartUpIdleAdTest, ATapRestartsTheCountdownAndEveryIdleStretchAsksAgain) 
         {"45 s since that tap", false, 10, 4},
     };
     engine::LogCapture log;
-    const int before = sdk ? sdk->interstitialRequests() : 0;
+    const int before = noaction();
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (s.tap) Tap();
         Idle(s.idleSeconds);
         EXPECT_EQ(LinesOf(log, "-----> NoAction timer is timeout."), s.requests);
-        if (sdk) {
-            EXPECT_EQ(LinesOf(log, "showInterstitial noaction"), s.requests);
-            EXPECT_EQ(sdk->interstitialRequests() - before, s.requests);
-        }
+        EXPECT_EQ(noaction() - before, s.requests);
     }
 }
 
