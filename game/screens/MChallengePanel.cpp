@@ -11,7 +11,7 @@
 #include "game/play/GameScene.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
-#include "game/screens/MInterstitialRules.h"
+#include "bridges/MPandrelADModule.h"
 #include "game/screens/MScreenTools.h"
 
 using namespace framework;
@@ -82,7 +82,7 @@ void MItemChallComponent::OnClick() {
         engine::Log::Error("unlock");
         return;
     }
-    MInterstitialRules::CountAndAsk(EPlacement::StartLevel);
+    MADStartLevelModule::CheckAndShowAD();
     LogInfo("_levelRowdata = " + std::to_string(_levelRowdata->sortIndex));
     auto ui = V::UIModule();
     if (!ui) return;
