@@ -1,4 +1,6 @@
+#include "engine/anim/AnimatorController.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/PhysicsAssets.h"
 #include "engine/assets/RenderAssets.h"
 #include "engine/audio/Audio.h"
 #include "engine/render/ParticleEmitter.h"
@@ -7,9 +9,10 @@ namespace engine {
 namespace {
 
 void RegisterAudioAssetTypes() {
-    AssetLoaders::Register(AssetKind::kAudioClip, [](const BundleEntry& e, AssetBundle&) -> std::shared_ptr<Object> {
-        return AudioClip::LoadFromMemory(e.bytes, e.name);
-    });
+    AssetLoaders::Register(AssetKind::kAudioClip,
+                           [](const BundleEntry& e, AssetBundle&) -> std::shared_ptr<Object> {
+                               return AudioClip::LoadFromMemory(e.bytes, e.name);
+                           });
 }
 
 }  // namespace
@@ -23,6 +26,8 @@ void EnsureBuiltinAssetTypes() {
     RegisterRenderAssetTypes();
     RegisterParticleAssetTypes();
     RegisterAudioAssetTypes();
+    RegisterPhysicsAssetTypes();
+    RegisterAnimAssetTypes();
 }
 
 }  // namespace engine

@@ -59,6 +59,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
             if (!value(inputFile)) return false;
         } else if (a == "--platform-script") {
             if (!value(platformScript)) return false;
+        } else if (a == "--record") {
+            if (!value(recordFile)) return false;
         } else if (a == "--seed") {
             int64_t s = 0;
             if (!number(s, 0)) return false;
@@ -80,8 +82,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 
 std::string RunOptions::Usage() {
     return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
-           "              [--data-dir DIR] [--package DIR] [--input FILE] [--seed N]\n"
-           "              [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n";
+           "              [--data-dir DIR] [--package DIR] [--input FILE] [--record FILE]\n"
+           "              [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {

@@ -15,6 +15,7 @@ struct RunOptions {
     std::string dataDir;
     std::string packageDir;
     std::string inputFile;
+    std::string recordFile;  // --record: the session's input written as an input script
     std::optional<uint64_t> seed;
     std::string clock;  // "YYYY-MM-DD HH:MM:SS"
     std::string platformScript;  // the stand-in platform host's script; empty: no activity

@@ -54,7 +54,7 @@ void MNewDayLogin::ResetDailyValues() {
     archive->RefleshDailyLogin();
     archive->WatchADTimesDaily(WATCH_AD_TIMES_DAILY);
     archive->MADVideoCount(0);
-    archive->MADDailyPropKey(MPropBtnUtil().GetAnRandomPropKey());
+    archive->MADDailyPropKey(MPropBtnUtil::GetAnRandomPropKey());
     archive->DailyGiftTrack(0);
     archive->DailyShareTrack(0);
     archive->DailyGiftAdTrack(0);

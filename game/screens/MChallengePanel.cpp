@@ -1,5 +1,6 @@
 #include "game/screens/MChallengePanel.h"
 
+#include "bridges/MPandrelADModule.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
@@ -11,19 +12,18 @@
 #include "game/play/GameScene.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
-#include "bridges/MPandrelADModule.h"
-#include "game/screens/MScreenTools.h"
+#include "game/screens/MScreenFlow.h"
 
 using namespace framework;
-using MScreenTools::SetActive;
+using screens::SetActive;
 
 // --- Cell -------------------------------------------------------------------------------------
 
 MItemChallComponent::MItemChallComponent(LevelRowPtr row, engine::Transform* parent)
     : VPoolUIComponent(PREFAB_NAME, parent), _levelRowdata(std::move(row)) {
     MV = engine::Ref<MChallCompView>(GetView<MChallCompView>());
-    _star_1 = MScreenTools::GameSprite(STAR_ON);
-    _star_2 = MScreenTools::GameSprite(STAR_OFF);
+    _star_1 = screens::GameSprite(STAR_ON);
+    _star_2 = screens::GameSprite(STAR_OFF);
     if (!MV) return;
     _img_stars = {engine::Ref<engine::Image>(MV->star1_image()),
                   engine::Ref<engine::Image>(MV->star2_image()),
@@ -43,7 +43,7 @@ MItemChallComponent::MItemChallComponent(LevelRowPtr row, engine::Transform* par
 
 void MItemChallComponent::RefleshMessageSelf() {
     if (!MV || !_levelRowdata) return;
-    const int unlocked = MScreenTools::UnlockedCount();
+    const int unlocked = screens::UnlockedCount();
     if (unlocked < _levelRowdata->sortIndex) {
         SetActive(MV->lock_image(), true);
         SetActive(MV->unlock_image(), false);
@@ -78,7 +78,7 @@ void MItemChallComponent::HideItem() {
 void MItemChallComponent::OnClick() {
     if (!_levelRowdata) return;
     const int key = _levelRowdata->key;
-    if (MScreenTools::UnlockedCount() < _levelRowdata->sortIndex) {
+    if (screens::UnlockedCount() < _levelRowdata->sortIndex) {
         engine::Log::Error("unlock");
         return;
     }
@@ -87,7 +87,7 @@ void MItemChallComponent::OnClick() {
     auto ui = V::UIModule();
     if (!ui) return;
     ui->ClosePanel<MChallengePanel>(false, [key](const VPanelPtr&) {
-        auto scene = MScreenTools::CurrentGamingScene();
+        auto scene = screens::CurrentGamingScene();
         if (!scene) return;
         scene->StartGame(BlockMgrType::stageBlockMgr, key);
         if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
@@ -109,13 +109,13 @@ void MItemChallComponent::DoDestroy() {
 void MChallengePanel::RegisterComponents() {
     VUIView::RegisterViewType<MChallPanelView>("MChallPanelView");
     VUIView::RegisterViewType<MChallCompView>("MChallCompView");
-    MScreenTools::RegisterScrollParts();
+    screens::RegisterScreenComponents();
 }
 
 MChallengePanel::MChallengePanel() : MPanel("challenge_panel", MPanelType::Full) { RegisterComponents(); }
 
 std::vector<std::string> MChallengePanel::PreLoadUGUIAtlas(const ObjectArray&) {
-    return {MScreenTools::GAME_ATLAS};
+    return {screens::GAME_ATLAS};
 }
 
 std::vector<std::string> MChallengePanel::PreLoadComponents(const ObjectArray&) {
@@ -130,7 +130,7 @@ void MChallengePanel::DoStart() {
         if (!scroll->content() && MV->content()) scroll->setContent(MV->content());
         if (!scroll->viewport() && MV->viewport()) scroll->setViewport(MV->viewport());
     }
-    MScreenTools::Bind(MV->back_button(), shared_from_this(), &MChallengePanel::OnClose);
+    screens::Bind(MV->back_button(), shared_from_this(), &MChallengePanel::OnClose);
 }
 
 void MChallengePanel::Deal2StageScrollView() {
@@ -157,7 +157,7 @@ void MChallengePanel::Open(bool direct, const ObjectArray& args) {
     Deal2StageScrollView();
     if (_stageEndlessScrollV) {
         // The cell after the newest level, kept inside the list when every level is open.
-        int index = MScreenTools::UnlockedCount();
+        int index = screens::UnlockedCount();
         const int count = _stageEndlessScrollV->itemAllRowCount() * _columnMax;
         if (index > count - 1) index = count - 1;
         if (index < 0) index = 0;
@@ -184,7 +184,7 @@ void MChallengePanel::UpdateLanguage() {
     if (engine::Text* stars = MV->stars_text())
         stars->text = std::to_string(archive ? archive->GetAllStarsCount() : 0) + STARS_OF;
     if (engine::Text* level = MV->level_text())
-        level->text = std::to_string(MScreenTools::UnlockedCount()) + LEVELS_OF;
+        level->text = std::to_string(screens::UnlockedCount()) + LEVELS_OF;
 }
 
 void MChallengePanel::OnPressBack() {

@@ -2,7 +2,7 @@
 
 #include "framework/core/V.h"
 #include "framework/ui_data/VUIModule.h"
-#include "game/screens/MScreenTools.h"
+#include "game/screens/MScreenFlow.h"
 
 using namespace framework;
 
@@ -14,8 +14,8 @@ void MConfirmPanel::DoStart() {
     MPanel::DoStart();
     MV = engine::Ref<MConfirmPanelView>(GetView<MConfirmPanelView>());
     if (!MV) return;
-    MScreenTools::Bind(MV->left_button(), shared_from_this(), &MConfirmPanel::OnLeftAction);
-    MScreenTools::Bind(MV->right_button(), shared_from_this(), &MConfirmPanel::OnRightAction);
+    screens::Bind(MV->left_button(), shared_from_this(), &MConfirmPanel::OnLeftAction);
+    screens::Bind(MV->right_button(), shared_from_this(), &MConfirmPanel::OnRightAction);
 }
 
 void MConfirmPanel::Open(bool direct, const ObjectArray& args) {

@@ -3,7 +3,7 @@
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 #include "framework/ui_data/VUIModule.h"
-#include "game/screens/MScreenTools.h"
+#include "game/screens/MScreenFlow.h"
 
 using namespace framework;
 
@@ -12,14 +12,14 @@ MErrorTipPanel::MErrorTipPanel() : MPanel("error_tips_panel", MPanelType::Middle
 }
 
 std::vector<std::string> MErrorTipPanel::PreLoadUGUIAtlas(const ObjectArray&) {
-    return {MScreenTools::GAME_ATLAS};
+    return {screens::GAME_ATLAS};
 }
 
 void MErrorTipPanel::DoStart() {
     MPanel::DoStart();
     MV = engine::Ref<MErrorTipPanelView>(GetView<MErrorTipPanelView>());
-    _normal_sprite = MScreenTools::GameSprite(DEFAULT_ICON);
-    if (MV) MScreenTools::Bind(MV->close_button(), shared_from_this(), &MErrorTipPanel::OnClose);
+    _normal_sprite = screens::GameSprite(DEFAULT_ICON);
+    if (MV) screens::Bind(MV->close_button(), shared_from_this(), &MErrorTipPanel::OnClose);
 }
 
 void MErrorTipPanel::Open(bool direct, const ObjectArray& args) {

@@ -21,7 +21,7 @@
 #include "game/screens/MChallengePanel.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MGamePanel.h"
-#include "game/screens/MScreenTools.h"
+#include "game/screens/MScreenFlow.h"
 #include "game/screens/MTaskPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MRatePanels.h"
@@ -31,8 +31,8 @@
 #include "game/store/MVipPanels.h"
 
 using namespace framework;
-using MScreenTools::Bind;
-using MScreenTools::SetActive;
+using screens::Bind;
+using screens::SetActive;
 
 void MHomePanelView::RegisterComponent() { RegisterViewType<MHomePanelView>("MHomePanelView"); }
 
@@ -41,19 +41,17 @@ MHomePanel::MHomePanel() : MPanel("home_panel", MPanelType::Full) {
     ignoreTypes = {MHomePanel::StaticType(), MOldToNewPanel::StaticType(), MDataErrorPanel::StaticType()};
 }
 
-std::vector<std::string> MHomePanel::PreLoadUGUIAtlas(const ObjectArray&) {
-    return {MScreenTools::GAME_ATLAS};
-}
+std::vector<std::string> MHomePanel::PreLoadUGUIAtlas(const ObjectArray&) { return {screens::GAME_ATLAS}; }
 
 void MHomePanel::DoStart() {
     MPanel::DoStart();
     MV = engine::Ref<MHomePanelView>(GetView<MHomePanelView>());
-    _sound_on = MScreenTools::GameSprite("btn_sound_on");
-    _sound_off = MScreenTools::GameSprite("btn_sound_off");
-    _music_on = MScreenTools::GameSprite("btn_music_on");
-    _music_off = MScreenTools::GameSprite("btn_music_off");
-    _loginedSp = MScreenTools::GameSprite("btn_id_a");
-    _loginOutSp = MScreenTools::GameSprite("btn_id_b");
+    _sound_on = screens::GameSprite("btn_sound_on");
+    _sound_off = screens::GameSprite("btn_sound_off");
+    _music_on = screens::GameSprite("btn_music_on");
+    _music_off = screens::GameSprite("btn_music_off");
+    _loginedSp = screens::GameSprite("btn_id_a");
+    _loginOutSp = screens::GameSprite("btn_id_b");
     if (!MV) return;
     auto image = [](engine::Button* b) {
         return engine::Ref<engine::Image>(b ? b->gameObject()->GetComponent<engine::Image>() : nullptr);
@@ -135,11 +133,11 @@ void MHomePanel::CheckAndUpdateHasSaveMSG() {
             t->text = VTools::GetLanguageText(LEVEL_TEXT) + std::to_string(sortIndex);
         if (levels[sortIndex - 1]->key == key) {
             _playRestores = true;
-            if (play) play->onClick.AddListener(MScreenTools::Guard(self, &MHomePanel::OnPlayRestoreGame));
+            if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayRestoreGame));
             if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(CONTINUE_TEXT);
             LogInfo("存档信息顺序与key值正确，从存档打开，打开游戏界面。");
         } else {
-            if (play) play->onClick.AddListener(MScreenTools::Guard(self, &MHomePanel::OnPlayClassic));
+            if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayClassic));
             if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
             LogInfo("存档信息顺序与key值错乱，重新打开关卡，清楚存档，打开游戏界面。");
         }
@@ -148,11 +146,11 @@ void MHomePanel::CheckAndUpdateHasSaveMSG() {
     if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
     if (engine::Text* t = MV->level_text())
         t->text = VTools::GetLanguageText(LEVEL_TEXT) + std::to_string(archive->UnlockedStageCount());
-    if (play) play->onClick.AddListener(MScreenTools::Guard(self, &MHomePanel::OnPlayClassic));
+    if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayClassic));
 }
 
 void MHomePanel::OnPlayClassic() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     auto archive = V::ArchiveModule<MArchiveModule>();
     auto data = MM::MDataAssetModule();
     if (!archive || !data) return;
@@ -162,7 +160,7 @@ void MHomePanel::OnPlayClassic() {
     // With every level unlocked the count runs past the list: the last level is the highest.
     const int index = std::min<int>(u, static_cast<int>(levels.size())) - 1;
     if (index >= 0 && levels[index]->sortIndex <= u) {
-        if (auto scene = MScreenTools::CurrentGamingScene())
+        if (auto scene = screens::CurrentGamingScene())
             scene->StartGame(BlockMgrType::stageBlockMgr, levels[index]->key);
         if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
     }
@@ -170,11 +168,11 @@ void MHomePanel::OnPlayClassic() {
 }
 
 void MHomePanel::OnPlayRestoreGame() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     int key = 0;
     if (auto archive = V::ArchiveModule<MArchiveModule>())
         if (auto record = archive->GetStageMessageFromJsonUtility()) key = record->_key;
-    if (auto scene = MScreenTools::CurrentGamingScene()) scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
+    if (auto scene = screens::CurrentGamingScene()) scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
     if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
 }
 
@@ -218,7 +216,7 @@ void MHomePanel::OnPressBack() {
 }
 
 void MHomePanel::OnOpenChallengePanel() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     UpdateVideoBtnState();
     auto ui = V::UIModule();
     if (!ui) return;
@@ -228,7 +226,7 @@ void MHomePanel::OnOpenChallengePanel() {
 }
 
 void MHomePanel::OnShop() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     if (auto ui = V::UIModule()) ui->OpenPanel<MShopPanel>(false);
     if (MV) SetActive(MV->shopredpoint_recttransform(), false);
 }
@@ -238,12 +236,12 @@ void MHomePanel::OnShowSetting() {
 }
 
 void MHomePanel::OnOpenPlayer() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     if (auto ui = V::UIModule()) ui->OpenPanel<MPlayerPanel>(false);
 }
 
 void MHomePanel::OnOpenTask() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     if (auto ui = V::UIModule()) ui->OpenPanel<MTaskPanel>(false);
     if (MV) SetActive(MV->taskredpoint_recttransform(), false);
 }
@@ -264,13 +262,13 @@ void MHomePanel::OnOpenVipFullPanel() {
 }
 
 void MHomePanel::OnShowVideoPanel() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     if (auto ui = V::UIModule()) ui->OpenPanel<MFreegemPanel>(false);
     MFBEvent::LogVideoHome();
 }
 
 void MHomePanel::OnRateBtnClick() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     if (auto ui = V::UIModule())
         ui->OpenPanel<MRatePanel>(true, nullptr, {MRatePanel::MRatePanelArgs([](int result) {
                                       if (result != 1) return;
@@ -288,7 +286,7 @@ void MHomePanel::OnShowTaskList() {
 }
 
 void MHomePanel::OnShareFacebook() {
-    MScreenTools::PlayClick();
+    screens::PlayClick();
     TolvicSDKUtil::TolvicOnEvent("Facebook_btn");
 }
 

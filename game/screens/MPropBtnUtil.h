@@ -1,8 +1,20 @@
 #pragma once
+#include <memory>
 
-// Helpers of the prop buttons.
+#include "engine/render/Texture.h"
+
+// The six prop keys, the icon of a prop and a random prop key, for the screens that show props.
 class MPropBtnUtil {
   public:
-    // The key of a row of the prop-button table, drawn uniformly; 0 when the table is empty.
-    int GetAnRandomPropKey() const;
+    static constexpr int KEYOnChangeBlocks = 10001;
+    static constexpr int KEYOnCrashLowest = 10002;
+    static constexpr int KEYOnCrashColumn = 10003;
+    static constexpr int KEYOnClickHitBlocks = 10004;
+    static constexpr int KEYOnClickAddTempBalls = 10005;
+    static constexpr int KEYOnClickBackStep = 10006;
+
+    // The prop's icon from the game atlas; null for any other key or without the atlas pool.
+    static std::shared_ptr<engine::Sprite> GetSpriteBySheetKey(int key);
+    // A key of the prop-button table drawn uniformly over its key index; 10001 without a table.
+    static int GetAnRandomPropKey();
 };

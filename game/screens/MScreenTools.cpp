@@ -1,16 +1,14 @@
 #include "game/screens/MScreenTools.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/Prefab.h"
-#include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollRect.h"
 #include "framework/core/V.h"
 #include "framework/core/VAtlasPool.h"
-#include "framework/core/VPoolModule.h"
-#include "framework/ui_data/VAudioModule.h"
-#include "framework/ui_data/VSceneModule.h"
-#include "game/data/MArchiveModule.h"
-#include "game/play/GameScene.h"
+
+namespace screens {
 
 namespace {
 
@@ -34,43 +32,16 @@ engine::Component* MakeRectMask(engine::GameObject& go, const nlohmann::json&,
 
 }  // namespace
 
-namespace MScreenTools {
-
-void RegisterScrollParts() {
+void RegisterScreenComponents() {
     if (!engine::ComponentFactory::IsRegistered("ScrollRect"))
         engine::ComponentFactory::Register("ScrollRect", MakeScrollRect);
     if (!engine::ComponentFactory::IsRegistered("RectMask2D"))
         engine::ComponentFactory::Register("RectMask2D", MakeRectMask);
 }
 
-void SetActive(engine::Component* c, bool on) {
-    if (c && c->gameObject()) c->gameObject()->SetActive(on);
+std::shared_ptr<engine::Sprite> AtlasSprite(const std::string& atlas, const std::string& sprite) {
+    auto pool = framework::V::Pool<framework::VAtlasPool>();
+    return pool ? pool->GetSprite(atlas, sprite) : nullptr;
 }
 
-bool IsActive(engine::Component* c) { return c && c->gameObject() && c->gameObject()->activeSelf(); }
-
-std::shared_ptr<engine::Sprite> GameSprite(const std::string& name) {
-    auto atlases = framework::VPoolModule::Find<framework::VAtlasPool>();
-    return atlases ? atlases->GetSprite(GAME_ATLAS, name) : nullptr;
-}
-
-void PlaySound(int key) {
-    if (auto audio = framework::V::AudioModule()) audio->Play(key);
-}
-
-std::shared_ptr<GamingScene> CurrentGamingScene() {
-    auto scenes = framework::V::SceneMudule();
-    return scenes ? framework::LogicCast<GamingScene>(scenes->currentScene()) : nullptr;
-}
-
-bool PlayerSeesAds() {
-    auto archive = framework::V::ArchiveModule<MArchiveModule>();
-    return archive && !archive->IsRemovedAd() && !archive->IsInSubscriptionState();
-}
-
-int UnlockedCount() {
-    auto archive = framework::V::ArchiveModule<MArchiveModule>();
-    return archive ? archive->UnlockedStageCount() : 0;
-}
-
-}  // namespace MScreenTools
+}  // namespace screens

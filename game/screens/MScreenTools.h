@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,45 +7,37 @@
 #include "engine/ui/Selectable.h"
 #include "framework/core/VLogic.h"
 
-class GamingScene;
+// Small helpers the play screens share.
+namespace screens {
 
-// Small pieces every play screen uses: guarded button handlers, showing and hiding widgets,
-// sprites of the game atlas, the click sound and the current play scene.
-namespace MScreenTools {
+inline constexpr const char* GAME_ATLAS = "Game_Atlas";
+inline constexpr const char* BALL_ATLAS = "Ball_Atlas";
 
-constexpr const char* GAME_ATLAS = "Game_Atlas";
-constexpr int CLICK_SOUND = 10003;
-
-// A handler that reaches the logic object only while it lives.
-template <class P>
-std::function<void()> Guard(const std::shared_ptr<framework::VLogic>& self, void (P::*handler)()) {
-    std::weak_ptr<framework::VLogic> weak = self;
-    return [weak, handler] {
-        if (auto p = framework::LogicCast<P>(weak.lock()); p && !p->isDestroyed()) (p.get()->*handler)();
-    };
+// Shows or hides the widget's object; nothing for a missing widget.
+inline void SetActive(engine::Component* widget, bool on) {
+    if (widget && widget->gameObject()) widget->gameObject()->SetActive(on);
+}
+inline bool IsActive(engine::Component* widget) {
+    return widget && widget->gameObject() && widget->gameObject()->activeSelf();
 }
 
-// Replaces the button's listeners by the one handler.
-template <class P>
-void Bind(engine::Button* button, const std::shared_ptr<framework::VLogic>& self, void (P::*handler)()) {
-    if (!button) return;
-    button->onClick.RemoveAllListeners();
-    button->onClick.AddListener(Guard(self, handler));
+// Lets templates carry scroll views ("horizontal", "vertical", "movementType"; the content is
+// linked by the owner) and rect masks. Types already registered keep their factories.
+void RegisterScreenComponents();
+
+// A sprite of a loaded UI atlas; null (the pool warns) when the atlas is not loaded.
+std::shared_ptr<engine::Sprite> AtlasSprite(const std::string& atlas, const std::string& sprite);
+
+// Binds a click to a member of a logic object, held weakly so that a destroyed owner ignores it.
+// Returns the listener's handle (0 for a missing button).
+template <class Owner>
+int BindClick(engine::Button* button, Owner* owner, void (Owner::*handler)()) {
+    if (!button || !owner) return 0;
+    std::weak_ptr<framework::VLogic> weak = owner->weak_from_this();
+    return button->onClick.AddListener([weak, handler] {
+        if (auto self = framework::LogicCast<Owner>(weak.lock()); self && !self->isDestroyed())
+            (self.get()->*handler)();
+    });
 }
 
-void SetActive(engine::Component* c, bool on);
-bool IsActive(engine::Component* c);
-std::shared_ptr<engine::Sprite> GameSprite(const std::string& name);
-void PlaySound(int key);
-inline void PlayClick() { PlaySound(CLICK_SOUND); }
-// The play scene when it is the current scene, else null.
-std::shared_ptr<GamingScene> CurrentGamingScene();
-// Lets templates carry scroll views ("ScrollRect": axes and movement; the owner links the
-// content) and clipping areas ("RectMask2D").
-void RegisterScrollParts();
-// True while the player sees ads: neither removed nor covered by the subscription.
-bool PlayerSeesAds();
-// The player's unlocked level count (at least 0).
-int UnlockedCount();
-
-}  // namespace MScreenTools
+}  // namespace screens

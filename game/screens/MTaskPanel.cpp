@@ -111,7 +111,7 @@ void MTaskComp::DoDestroy() {
 void MTaskPanel::RegisterComponents() {
     VUIView::RegisterViewType<MTaskPanelView>("MTaskPanelView");
     VUIView::RegisterViewType<MTaskCompView>("MTaskCompView");
-    MScreenTools::RegisterScrollParts();
+    screens::RegisterScreenComponents();
 }
 
 MTaskPanel::MTaskPanel() : MPanel("task_panel") { RegisterComponents(); }

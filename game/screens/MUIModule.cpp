@@ -4,6 +4,7 @@
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
+#include "game/play/blocks/BaseBlock.h"
 #include "game/screens/MChallengePanel.h"
 #include "game/screens/MConfirmPanel.h"
 #include "game/screens/MDataErrorPanel.h"
@@ -91,6 +92,8 @@ const std::vector<MUIModule::PanelFactory>& MUIModule::PanelRegistry() {
 MUIModule::MUIModule() {
     MHomePanelView::RegisterComponent();
     MPlaceholderPanelView::RegisterComponent();
+    MBlockInfoCompView::RegisterComponent();
+    MScoreCompView::RegisterComponent();
 }
 
 void MUIModule::Initialize() {

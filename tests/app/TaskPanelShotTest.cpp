@@ -127,7 +127,8 @@ std::vector<int> Finished(const ChainRows& rows, const std::string& type) {
 class TaskPanelShotTest : public ::testing::Test {
   protected:
     // One first start for the whole suite: it sends the new player into level 1, so the
-    // first-level flag is then cleared for the later runs to open the home screen.
+    // first-level flag and the unfinished level it left are then cleared for the later runs to
+    // open the home screen.
     static void SetUpTestSuite() {
         prepared_ = fs::temp_directory_path() / ("bounce-taskshot-" + std::to_string(::getpid()));
         fs::remove_all(prepared_);
@@ -136,7 +137,8 @@ class TaskPanelShotTest : public ::testing::Test {
         prepareLog_ = first.log;
         const engine::SaveFile save(prepared_ / "data" / engine::SaveFile::kDefaultFileName);
         prepared_ok_ = first.exitCode == 0 && save.Load<bool>("MFirstEntryLevel_01", false) &&
-                       save.Save("MFirstEntryLevel_01", false).ok();
+                       save.Save("MFirstEntryLevel_01", false).ok() &&
+                       save.DeleteKey("StageBlocksMessage").ok();
     }
     static void TearDownTestSuite() { fs::remove_all(prepared_); }
 

@@ -8,7 +8,7 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
     RunOptions o;
     std::string err;
     ASSERT_TRUE(o.Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--screenshot-at", "60", "--data-dir",
-                         "/d", "--package", "/p", "--input", "in.txt", "--seed", "7", "--clock",
+                         "/d", "--package", "/p", "--input", "in.txt", "--record", "rec.txt", "--seed", "7", "--clock",
                          "2026-01-02 03:04:05"},
                         err))
         << err;
@@ -19,6 +19,7 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.packageDir, "/p");
     EXPECT_EQ(o.inputFile, "in.txt");
+    EXPECT_EQ(o.recordFile, "rec.txt");
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.clock, "2026-01-02 03:04:05");
 }
@@ -26,7 +27,7 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
 TEST(RunOptionsTest, RejectsBadInput) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"--frames"}, {"--frames", "0"}, {"--frames", "12x"}, {"--seed", "-1"}, {"--clock", "yesterday"},
-             {"--bogus"}, {"--screenshot-at", "abc"}}) {
+             {"--bogus"}, {"--screenshot-at", "abc"}, {"--record"}}) {
         RunOptions o;
         std::string err;
         EXPECT_FALSE(o.Parse(args, err)) << args[0];

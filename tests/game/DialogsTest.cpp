@@ -45,8 +45,7 @@ TEST_F(DialogsTest, TipShowsItsIconAndGoesAfterThreeSeconds) {
     // The template's icon is 85 x 85; the test atlas's sprites are 2 x 2 pixels.
     for (const Case& c :
          {Case{nullptr, {0, 0}, "img_costom_gem", {2, 2}}, Case{coin, {120, 120}, "icon_gem", {120, 120}}}) {
-        auto tip =
-            OpenAndWait<MErrorTipPanel>({ErrorTipArgs("no coins", c.sprite, c.size.x, c.size.y)}, false);
+        auto tip = OpenAndWait<MErrorTipPanel>({ErrorTipArgs("no coins", c.sprite, c.size.x, c.size.y)});
         ASSERT_TRUE(tip);
         MErrorTipPanelView* v = tip->view();
         EXPECT_EQ(v->content_text()->text, "no coins");

@@ -140,8 +140,9 @@ TEST_F(StartUpScenarioTest, SecondStartOnTheSameDayResetsOnlyTheShopCount) {
 
 TEST_F(StartUpScenarioTest, StartOnTheNextDayCountsTheLoginAndOpensHome) {
     ExpectStarted(Run("2024-05-01 23:50:00", "first"));
-    // The first level was played: the first-time flag is gone.
+    // The first level was played to its end: the first-time flag and the unfinished level are gone.
     ASSERT_TRUE(Save().Save("MFirstEntryLevel_01", false).ok());
+    ASSERT_TRUE(Save().DeleteKey("StageBlocksMessage").ok());
     ASSERT_TRUE(Save().Save("WatchADTimesDaily", 3).ok());
 
     const GameRun r = Run("2024-05-02 00:10:00", "next");

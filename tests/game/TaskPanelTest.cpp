@@ -19,8 +19,7 @@
 #include "game/screens/MTaskPanel.h"
 #include "game/screens/MUIModule.h"
 #include "game/store/MGiftTipsPanel.h"
-#include "tests/game/ScreenTestSupport.h"
-#include "tests/game/TaskTestSupport.h"
+#include "tests/game/ShippedPanelFixture.h"
 #include "tests/support/SourceFiles.h"
 
 namespace {
@@ -75,13 +74,14 @@ Rgb8 ToRgb8(const engine::Color& c) {
     return {std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255), std::lround(c.a * 255)};
 }
 
-class TaskPanelTest : public ScreenFixture {
+class TaskPanelTest : public ShippedPanelFixture {
   protected:
     void SetUp() override {
-        SetUpScreens({{"assets/vpanels/", "task_panel"},
-                      {"assets/vpanels/", "gifttips_panel"},
-                      {"assets/vcomponents/", "task_comp"}});
+        ShippedPanelFixture::SetUp();
+        for (const char* name : {"task_panel", "gifttips_panel"}) AddTemplate("assets/vpanels/", name);
+        AddTemplate("assets/vcomponents/", "task_comp");
         LoadTable("TaskSheetData", testsupport::ReadSourceFile("assets/tables/TaskSheetData.csv"));
+        LoadTable("TextSheetData", testsupport::ReadSourceFile("assets/tables/TextSheetData.csv"));
         chains_ = ShippedChains();
         for (const char* type : kTypes) ASSERT_FALSE(chains_[type].empty()) << type;
         archive()->UnlockedStageCount(kUnlocked);

@@ -195,6 +195,55 @@ struct Checker {
             if (ranges.size() < 3) Error(FileOf("ColorSheetData") + ": fewer than three distinct ranges");
         }
         CheckLevels();
+        CheckDeliveries();
+    }
+
+    // Each product the shop sells through the publisher is delivered, and each delivery grants
+    // only what the game knows how to grant.
+    void CheckDeliveries() {
+        auto deliveries = Get<framework::DeliverySheetData>();
+        if (!deliveries) return;
+        const std::string file = FileOf("DeliverySheetData");
+        auto props = Get<framework::PropbtnSheetData>();
+        for (size_t r = 0; r < deliveries->rows().size(); ++r) {
+            const auto& row = *deliveries->rows()[r];
+            const std::string where = file + ":" + std::to_string(lines["DeliverySheetData"][r]) + ": product " +
+                                      std::to_string(row.key);
+            for (int32_t flag : {row.valueGift, row.superAim, row.trial})
+                if (flag != 0 && flag != 1) Error(where + ": a flag is neither 0 nor 1");
+            if (row.coins < 0) Error(where + ": negative coins");
+            for (const auto& p : row.props) {
+                if (p.list.size() != 2 || p.list[1] <= 0) {
+                    Error(where + ": props are \"key,count\" pairs with a positive count");
+                } else if (!props || !props->GetRowData(p.list[0], true)) {
+                    Error(where + ": prop " + std::to_string(p.list[0]) + " is no key of PropbtnSheetData");
+                }
+            }
+            const std::string& length = row.subscription;
+            const bool lengthOk = length.empty() || (length.size() >= 2 && std::string("DMY").find(length.back()) != std::string::npos &&
+                                                     std::all_of(length.begin(), length.end() - 1, ::isdigit) && length[0] != '0');
+            if (!lengthOk) Error(where + ": subscription length is not like 10D, 1M or 1Y");
+            if (length.empty() && (row.giftDays || row.giftDaysUsed || row.trial))
+                Error(where + ": gift days or trial without a subscription");
+            if (row.giftDaysUsed < 0 || row.giftDaysUsed > row.giftDays) Error(where + ": more gift days used than given");
+            for (const auto& popup : row.popups) {
+                if (popup != "coin_tips" && popup != "superaim_tip" && popup != "show_gift")
+                    Error(where + ": unknown pop-up " + popup);
+                if (popup == "coin_tips" && row.coins <= 0) Error(where + ": coin tips without coins");
+            }
+        }
+        auto products = Get<framework::ProductSheetData>();
+        if (!products) return;
+        for (size_t r = 0; r < products->rows().size(); ++r) {
+            const auto& row = *products->rows()[r];
+            if (row.dravik.empty()) continue;
+            const bool known = std::all_of(row.dravik.begin(), row.dravik.end(), ::isdigit) && row.dravik.size() < 9 &&
+                               deliveries->GetRowData(std::stoi(row.dravik), true);
+            if (!known) {
+                Error(FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]) + ": dravik " +
+                      row.dravik + " is no product of DeliverySheetData");
+            }
+        }
     }
 
     void CheckLevels() {
