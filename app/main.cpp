@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     display.headless = opt.headless;
     // A recorded window session runs on fixed frame steps paced by the loop, as a replay does.
     if (recorder.recording()) display.vsync = false;
+    display.width = opt.screenWidth;
+    display.height = opt.screenHeight;
     if (!Display::Open(display)) return 1;
     Audio::Open();  // without a sound device the game runs silent
 

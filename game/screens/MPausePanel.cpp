@@ -183,6 +183,7 @@ void MPausePanel::OnChangeBallCtrl() {
     if (!archive) return;
     const int value = archive->BallMgrCtrl() == 1 ? 0 : 1;
     archive->BallMgrCtrl(value);
+    if (auto bar = mGamePanel.lock()) bar->OnBallMgrCtrlChange(value);
     if (MV && MV->ballctrl_image()) MV->ballctrl_image()->sprite = value == 0 ? _spPoint : _spLine;
 }
 
