@@ -23,6 +23,7 @@
 #include "engine/runtime/RunOptions.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "game/data/MEntry.h"
+#include "game/screens/MFirstLoadingPanel.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     if (!opt.recordFile.empty()) {
         std::string header = "input of a bounce session; replay it with\n  bounce --headless --seed " +
                              std::to_string(*opt.seed) + " --clock \"" + opt.clock + "\" --input " +
-                             opt.recordFile + "\non a copy of the data folder as it was when the session started";
+                             opt.recordFile +
+                             "\non a copy of the data folder as it was when the session started";
         if (!recorder.Start(opt.recordFile, header, error)) {
             std::fprintf(stderr, "bounce: %s\n", error.c_str());
             return 1;
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
 
     RegisterLaunchComponents();
     MEntry::RegisterComponent();
+    if (opt.splashSeconds >= 0) MFirstLoadingPanel::setSplashTime(static_cast<float>(opt.splashSeconds));
     if (!LoadFirstScene(Application::packagePath(), kFirstSceneBundle)) {
         Display::Close();
         return 1;

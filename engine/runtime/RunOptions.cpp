@@ -77,6 +77,8 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
             }
             screenWidth = static_cast<int>(w);
             screenHeight = static_cast<int>(h);
+        } else if (a == "--splash-seconds") {
+            if (!number(splashSeconds, 0)) return false;
         } else if (a == "--clock") {
             if (!value(clock)) return false;
             WallClock::TimePoint t;
@@ -96,7 +98,7 @@ std::string RunOptions::Usage() {
     return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
            "              [--data-dir DIR] [--package DIR] [--input FILE] [--record FILE]\n"
            "              [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n"
-           "              [--screen WxH]\n";
+           "              [--screen WxH] [--splash-seconds N]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {
