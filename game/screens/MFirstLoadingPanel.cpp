@@ -7,9 +7,11 @@
 #include "framework/ui_data/VUIModule.h"
 #include "game/screens/MScreenFlow.h"
 
-MFirstLoadingPanel::MFirstLoadingPanel() {
+void MFirstLoadingPanel::RegisterComponents() {
     framework::VUIView::RegisterViewType<MFirstLoadingView>("MFirstLoadingView");
 }
+
+MFirstLoadingPanel::MFirstLoadingPanel() { RegisterComponents(); }
 
 void MFirstLoadingPanel::DoStart() {
     framework::VFirstLoadingPanel::DoStart();

@@ -31,6 +31,8 @@ class MFirstLoadingPanel : public framework::VFirstLoadingPanel {
     static constexpr float SLIDE_TIME = 0.3f;
 
     MFirstLoadingPanel();
+    // Lets templates carry the view ("MFirstLoadingView").
+    static void RegisterComponents();
 
     // Seconds each splash stays at least; test runs shorten it through the run options.
     static float splashTime() { return _splashTime; }
