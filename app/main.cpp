@@ -24,6 +24,7 @@
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/ui_data/VFPSTool.h"
 #include "game/data/MEntry.h"
+#include "game/screens/MFirstLoadingPanel.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
 
     RegisterLaunchComponents();
     MEntry::RegisterComponent();
+    if (opt.splashSeconds >= 0) MFirstLoadingPanel::setSplashTime(static_cast<float>(opt.splashSeconds));
     if (!LoadFirstScene(Application::packagePath(), kFirstSceneBundle)) {
         Display::Close();
         return 1;

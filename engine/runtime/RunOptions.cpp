@@ -85,6 +85,8 @@ constexpr O::Flag kFlags[] = {
          o.screenHeight = static_cast<int>(h);
          return true;
      }},
+    {"--splash-seconds", nullptr, "N", "each launch splash stays at least N seconds (default 3; test runs shorten it)",
+     [](O& o, const std::string& v, std::string& e) { return Number("--splash-seconds", v, 0, o.splashSeconds, e); }},
     {"--version", nullptr, nullptr, "print the version and quit",
      [](O& o, const std::string&, std::string&) { return o.version = true; }},
     {"--help", "-h", nullptr, "print this help and quit",

@@ -19,11 +19,13 @@ struct RunOptions {
     std::string inputFile;
     std::string recordFile;  // --record: the session's input written as an input script
     std::optional<uint64_t> seed;
-    std::string clock;  // "YYYY-MM-DD HH:MM:SS"
+    std::string clock;           // "YYYY-MM-DD HH:MM:SS"
     std::string platformScript;  // the stand-in platform host's script; empty: no activity
     // The simulated device's screen in pixels.
     int screenWidth = 540;
     int screenHeight = 960;
+    // How long each launch splash stays at least; -1 keeps the game's own time (test runs shorten it).
+    int64_t splashSeconds = -1;
     bool help = false;
     bool version = false;
 

@@ -34,6 +34,7 @@
 #include "game/play/MSceneModule.h"
 #include "game/play/MyDefine.h"
 #include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MUIModule.h"
@@ -83,6 +84,8 @@ void MEntry::RegisterComponent() {
     // The packaged entry template names the framework's entry, which the framework's own tests
     // run; in the game the game's entry stands in for it.
     engine::ComponentFactory::Register("VEntry", make);
+    // The entry template carries the launch screen with the game's view on it.
+    MFirstLoadingPanel::RegisterComponents();
 }
 
 // ---- start ----

@@ -1,43 +1,104 @@
 #include "game/screens/MHomePanel.h"
 
+#include "bridges/MFBEvent.h"
+#include "bridges/MPandrelADModule.h"
+#include "bridges/SDKManager.h"
+#include "bridges/TolvicSDKUtil.h"
+#include "engine/core/World.h"
+#include "engine/runtime/Log.h"
 #include "framework/core/V.h"
+#include "framework/core/VLogSwitch.h"
 #include "framework/core/VTools.h"
-#include "framework/ui_data/TableRowData.h"
-#include "framework/ui_data/VSceneModule.h"
-#include "framework/ui_data/VSheetDataPool.h"
+#include "framework/ui_data/VBaseLoadingPanel.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
+#include "game/data/MDataAssetModule.h"
+#include "game/data/MGetServerTime.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
 #include "game/play/GameScene.h"
+#include "game/screens/MChallengePanel.h"
+#include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MScreenFlow.h"
 #include "game/screens/MTaskPanel.h"
+#include "game/store/MGiftTipsPanel.h"
+#include "game/store/MRatePanels.h"
+#include "game/store/MSettingPanels.h"
+#include "game/store/MShopPanel.h"
+#include "game/store/MVideoRewardPanels.h"
+#include "game/store/MVipPanels.h"
 
 using namespace framework;
+using screens::Bind;
+using screens::SetActive;
 
 void MHomePanelView::RegisterComponent() { RegisterViewType<MHomePanelView>("MHomePanelView"); }
 
-void MHomePanel::BindButtons() {
-    auto* view = GetView<MHomePanelView>();
-    if (_buttonsBound || !view) return;
-    std::weak_ptr<VLogic> weak = weak_from_this();
-    auto bind = [weak](engine::Button* button, void (MHomePanel::*handler)()) {
-        if (!button) return;
-        button->onClick.AddListener([weak, handler] {
-            if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed())
-                (self.get()->*handler)();
-        });
+MHomePanel::MHomePanel() : MPanel("home_panel", MPanelType::Full) {
+    MHomePanelView::RegisterComponent();
+    ignoreTypes = {MHomePanel::StaticType(), MOldToNewPanel::StaticType(), MDataErrorPanel::StaticType()};
+}
+
+std::vector<std::string> MHomePanel::PreLoadUGUIAtlas(const ObjectArray&) { return {screens::GAME_ATLAS}; }
+
+void MHomePanel::DoStart() {
+    MPanel::DoStart();
+    MV = engine::Ref<MHomePanelView>(GetView<MHomePanelView>());
+    _sound_on = screens::GameSprite("btn_sound_on");
+    _sound_off = screens::GameSprite("btn_sound_off");
+    _music_on = screens::GameSprite("btn_music_on");
+    _music_off = screens::GameSprite("btn_music_off");
+    _loginedSp = screens::GameSprite("btn_id_a");
+    _loginOutSp = screens::GameSprite("btn_id_b");
+    if (!MV) return;
+    auto image = [](engine::Button* b) {
+        return engine::Ref<engine::Image>(b ? b->gameObject()->GetComponent<engine::Image>() : nullptr);
     };
-    bind(view->play_button(), &MHomePanel::OnPlay);
-    bind(view->task_button(), &MHomePanel::OnTask);
-    _buttonsBound = true;
+    _img_setting = image(MV->setting_button());
+    _img_player = image(MV->player_button());
+    auto self = shared_from_this();
+    Bind(MV->stage_button(), self, &MHomePanel::OnOpenChallengePanel);
+    Bind(MV->shop_button(), self, &MHomePanel::OnShop);
+    Bind(MV->fb_button(), self, &MHomePanel::OnShareFacebook);
+    Bind(MV->setting_button(), self, &MHomePanel::OnShowSetting);
+    Bind(MV->player_button(), self, &MHomePanel::OnOpenPlayer);
+    Bind(MV->task_button(), self, &MHomePanel::OnOpenTask);
+    Bind(MV->vip_button(), self, &MHomePanel::OnOpenVipFullPanel);
+    Bind(MV->daily_button(), self, &MHomePanel::OnOpenDailyPanel);
+    Bind(MV->qxtask_button(), self, &MHomePanel::OnShowTaskList);
+    Bind(MV->free_button(), self, &MHomePanel::OnShowVideoPanel);
+    Bind(MV->rate_button(), self, &MHomePanel::OnRateBtnClick);
+}
+
+void MHomePanel::UpdateLanguage() {
+    if (!MV) MV = engine::Ref<MHomePanelView>(GetView<MHomePanelView>());
+    if (!MV) return;
+    if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
+    if (engine::Text* t = MV->stage_text()) t->text = VTools::GetLanguageText(STAGE_TEXT);
+    if (engine::Text* t = MV->task_text()) t->text = VTools::GetLanguageText(TASK_TEXT);
 }
 
 void MHomePanel::Open(bool direct, const ObjectArray& args) {
     MPanel::Open(direct, args);
-    BindButtons();
+    LogInfo(std::string("----->MHomePanel,isFirstOpen : ") + (isFirstOpen ? "True" : "False"));
+    SDKManager* sdk = SDKManager::Instance();
+    if (isFirstOpen) {
+        if (sdk) sdk->CheckPay();
+        isFirstOpen = false;
+    }
+    ++_openTimes;
+    if (MGetServerTime* clock = MGetServerTime::Instance())
+        clock->GetServerTime(MGetServerTime::TimeCallBack{});
+    if (MV) SetActive(MV->fbp_recttransform(), false);
+    CheckAndUpdateHasSaveMSG();
+    if (MV) SetActive(MV->qxtask_button(), false);
+    auto ui = V::UIModule();
+    if (ui) ui->ClosePanel(ignoreTypes, true);
+    if (engine::GameObject* mark = engine::World::Find(SCENE_MARK)) mark->SetActive(true);
     RefreshTaskRedDot();
-    if (auto ui = V::UIModule(); ui && _panelStateHandle == 0) {
+    if (ui && _panelStateHandle == 0) {
         std::weak_ptr<VLogic> weak = weak_from_this();
         _panelStateHandle = ui->onPanelStateChange.Add([weak](const VPanelPtr& panel, EPanelState state) {
             auto self = LogicCast<MHomePanel>(weak.lock());
@@ -45,38 +106,188 @@ void MHomePanel::Open(bool direct, const ObjectArray& args) {
                 self->RefreshTaskRedDot();
         });
     }
-    if (auto archive = V::ArchiveModule<MArchiveModule>()) {
-        ShowCoins(archive->GameCoin());
-        std::weak_ptr<VLogic> weak = weak_from_this();
-        if (_coinHandle == 0)
-            _coinHandle = archive->onUpdateCoinText.Add([weak](int coins) {
-                if (auto self = LogicCast<MHomePanel>(weak.lock()); self && !self->isDestroyed())
-                    self->ShowCoins(coins);
-            });
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    if (ui && archive && !archive->IsInSubscriptionState() &&
+        (_openTimes % 2 == 0 || DataRecord::IsFirstOpenHome <= 1))
+        ui->OpenPanel<MVipFullPanel>(true);
+}
+
+void MHomePanel::CheckAndUpdateHasSaveMSG() {
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    auto data = MM::MDataAssetModule();
+    if (!MV || !archive || !data) return;
+    const auto& levels = data->levelInfoDataList();
+    const int count = static_cast<int>(levels.size());
+    // The start-up rule: a level within the unlocked count and the list, the last one included.
+    int sortIndex = 0, key = 0;
+    if (auto record = archive->GetRestorableStageMessage(count)) {
+        sortIndex = record->_sortIndex;
+        key = record->_key;
     }
+    engine::Button* play = MV->play_button();
+    if (play) play->onClick.RemoveAllListeners();
+    auto self = shared_from_this();
+    _playRestores = false;
+    if (sortIndex > 0 && sortIndex <= count) {
+        if (engine::Text* t = MV->level_text())
+            t->text = VTools::GetLanguageText(LEVEL_TEXT) + std::to_string(sortIndex);
+        if (levels[sortIndex - 1]->key == key) {
+            _playRestores = true;
+            if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayRestoreGame));
+            if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(CONTINUE_TEXT);
+            LogInfo("存档信息顺序与key值正确，从存档打开，打开游戏界面。");
+        } else {
+            if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayClassic));
+            if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
+            LogInfo("存档信息顺序与key值错乱，重新打开关卡，清楚存档，打开游戏界面。");
+        }
+        return;
+    }
+    if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
+    if (engine::Text* t = MV->level_text())
+        t->text = VTools::GetLanguageText(LEVEL_TEXT) + std::to_string(archive->UnlockedStageCount());
+    if (play) play->onClick.AddListener(screens::Guard(self, &MHomePanel::OnPlayClassic));
 }
 
-void MHomePanel::Close(bool direct) {
-    if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _coinHandle != 0)
-        archive->onUpdateCoinText.Remove(_coinHandle);
-    _coinHandle = 0;
-    if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
-        ui->onPanelStateChange.Remove(_panelStateHandle);
-    _panelStateHandle = 0;
-    MPanel::Close(direct);
+void MHomePanel::OnPlayClassic() {
+    screens::PlayClick();
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    auto data = MM::MDataAssetModule();
+    if (!archive || !data) return;
+    int u = archive->UnlockedStageCount();
+    if (u < 1) u = 1;
+    const auto& levels = data->levelInfoDataList();
+    // With every level unlocked the count runs past the list: the last level is the highest.
+    const int index = std::min<int>(u, static_cast<int>(levels.size())) - 1;
+    if (index >= 0 && levels[index]->sortIndex <= u) {
+        if (auto scene = screens::CurrentGamingScene())
+            scene->StartGame(BlockMgrType::stageBlockMgr, levels[index]->key);
+        if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+    }
+    MADStartLevelModule::CheckAndShowAD();
 }
 
-void MHomePanel::UpdateLanguage() {
-    auto* view = GetView<MHomePanelView>();
-    if (!view) return;
-    int number = 0;
-    HighestUnlockedLevel(number);
-    if (engine::Text* level = view->level_text())
-        level->text = VTools::GetLanguageText(100006) + std::to_string(number);
-    if (engine::Button* play = view->play_button())
-        if (auto* label = play->gameObject()->GetComponentInChildren<engine::Text>())
-            label->text = VTools::GetLanguageText(100005);
-    if (engine::Text* task = view->task_text()) task->text = VTools::GetLanguageText(TASK_TEXT);
+void MHomePanel::OnPlayRestoreGame() {
+    screens::PlayClick();
+    int key = 0;
+    if (auto archive = V::ArchiveModule<MArchiveModule>())
+        if (auto record = archive->GetStageMessageFromJsonUtility()) key = record->_key;
+    if (auto scene = screens::CurrentGamingScene()) scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
+    if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+}
+
+void MHomePanel::Opened() {
+    MPanel::Opened();
+    UpdateVideoBtnState();
+    Try2ShowNewPlayerGift();
+    TolvicSDKUtil::TolvicHideNative();
+}
+
+void MHomePanel::UpdateVideoBtnState() {
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    SDKManager* sdk = SDKManager::Instance();
+    if (!MV || !archive) return;
+    const bool show = archive->MADVideoCount() <= MAX_FREE_VIDEOS && DataRecord::IsBuyValueGfit() == 1 &&
+                      sdk && sdk->HasIncentiveVideo(FREE_PAGE);
+    SetActive(MV->free_button(), show);
+}
+
+void MHomePanel::Try2ShowNewPlayerGift() {
+    SDKManager* sdk = SDKManager::Instance();
+    if (!sdk) return;
+    std::weak_ptr<VLogic> weak = weak_from_this();
+    sdk->AddAction("standardTime", [weak] {
+        if (auto p = LogicCast<MHomePanel>(weak.lock()); p && !p->isDestroyed()) p->OnGetStandardTimeBack();
+    });
+    sdk->GetStandardTime();
+}
+
+void MHomePanel::OnGetStandardTimeBack() {
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    if (!MV || !archive) return;
+    // The new-player badge belongs to the promotions; here only the free button makes room.
+    if (!archive->IsFirstOpen() && archive->IsColloctNewPlayerGift()) SetActive(MV->free_button(), true);
+}
+
+void MHomePanel::OnPressBack() {
+    MPanel::OnPressBack();
+    TolvicSDKUtil::TolvicShowExit();
+    if (SDKManager* sdk = SDKManager::Instance()) sdk->ShowExit();
+}
+
+void MHomePanel::OnOpenChallengePanel() {
+    screens::PlayClick();
+    UpdateVideoBtnState();
+    auto ui = V::UIModule();
+    if (!ui) return;
+    ui->ClosePanel<MHomePanel>(true, [](const VPanelPtr&) {
+        if (auto ui = V::UIModule()) ui->OpenPanel<MChallengePanel>(true);
+    });
+}
+
+void MHomePanel::OnShop() {
+    screens::PlayClick();
+    if (auto ui = V::UIModule()) ui->OpenPanel<MShopPanel>(false);
+    if (MV) SetActive(MV->shopredpoint_recttransform(), false);
+}
+
+void MHomePanel::OnShowSetting() {
+    if (auto ui = V::UIModule()) ui->OpenPanel<MNewSettingpanel>(true);
+}
+
+void MHomePanel::OnOpenPlayer() {
+    screens::PlayClick();
+    if (auto ui = V::UIModule()) ui->OpenPanel<MPlayerPanel>(false);
+}
+
+void MHomePanel::OnOpenTask() {
+    screens::PlayClick();
+    if (auto ui = V::UIModule()) ui->OpenPanel<MTaskPanel>(false);
+    if (MV) SetActive(MV->taskredpoint_recttransform(), false);
+}
+
+void MHomePanel::OnOpenDailyPanel() {
+    if (auto ui = V::UIModule()) ui->OpenPanel<MDailyGiftPanel>(false);
+    if (MV) SetActive(MV->dailyredpoint_recttransform(), false);
+}
+
+void MHomePanel::OnOpenVipFullPanel() {
+    auto ui = V::UIModule();
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    if (!ui || !archive) return;
+    if (archive->IsInSubscriptionState())
+        ui->OpenPanel<MVipTipPanel>(true);
+    else
+        ui->OpenPanel<MVipFullPanel>(true);
+}
+
+void MHomePanel::OnShowVideoPanel() {
+    screens::PlayClick();
+    if (auto ui = V::UIModule()) ui->OpenPanel<MFreegemPanel>(false);
+    MFBEvent::LogVideoHome();
+}
+
+void MHomePanel::OnRateBtnClick() {
+    screens::PlayClick();
+    if (auto ui = V::UIModule())
+        ui->OpenPanel<MRatePanel>(true, nullptr, {MRatePanel::MRatePanelArgs([](int result) {
+                                      if (result != 1) return;
+                                      if (engine::GameObject* mark = engine::World::Find(SCENE_MARK))
+                                          mark->SetActive(false);
+                                  })});
+}
+
+void MHomePanel::OnShowTaskList() {
+    if (TolvicSDKUtil::HasTaskOffer())
+        TolvicSDKUtil::ShowTaskOffer("gamestart");
+    else if (MV)
+        SetActive(MV->qxtask_button(), false);
+    LogInfo("首页调用ShowTaskOffer");
+}
+
+void MHomePanel::OnShareFacebook() {
+    screens::PlayClick();
+    TolvicSDKUtil::TolvicOnEvent("Facebook_btn");
 }
 
 bool MHomePanel::HasUnfinishedTask() {
@@ -90,41 +301,26 @@ bool MHomePanel::HasUnfinishedTask() {
 }
 
 void MHomePanel::RefreshTaskRedDot() {
-    auto* view = GetView<MHomePanelView>();
-    if (engine::Image* dot = view ? view->task_red_dot() : nullptr)
-        if (dot->gameObject()) dot->gameObject()->SetActive(HasUnfinishedTask());
+    if (MV) SetActive(MV->taskredpoint_recttransform(), HasUnfinishedTask());
 }
 
-void MHomePanel::OnTask() {
-    if (auto ui = V::UIModule()) ui->OpenPanel<MTaskPanel>(false);
+void MHomePanel::Close(bool direct) {
+    if (MV && MV->play_button()) MV->play_button()->onClick.RemoveAllListeners();
+    if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
+        ui->onPanelStateChange.Remove(_panelStateHandle);
+    _panelStateHandle = 0;
+    MPanel::Close(direct);
 }
 
-void MHomePanel::ShowCoins(int coins) {
-    auto* view = GetView<MHomePanelView>();
-    if (view && view->coin_text()) view->coin_text()->text = std::to_string(coins);
+void MHomePanel::Closed() {
+    MPanel::Closed();
+    if (_img_setting) _img_setting->color = engine::Color{1, 1, 1, 1};
+    if (SDKManager* sdk = SDKManager::Instance()) sdk->RemoveAction("standardTime");
 }
 
-int MHomePanel::HighestUnlockedLevel(int& levelNumber) const {
-    levelNumber = 0;
-    auto levels = V::SheetData<LevelInfoSheetData>();
-    auto archive = V::ArchiveModule<MArchiveModule>();
-    if (!levels || !archive) return 0;
-    // Level numbers run 1, 2, 3 ... without gaps: the highest one at most the unlocked count.
-    std::shared_ptr<LevelInfoRowData> best;
-    for (const auto& row : levels->rows())
-        if (row->sortIndex >= 1 && row->sortIndex <= archive->UnlockedStageCount() &&
-            (!best || row->sortIndex > best->sortIndex))
-            best = row;
-    if (!best) return 0;
-    levelNumber = best->sortIndex;
-    return best->key;
-}
-
-void MHomePanel::OnPlay() {
-    int number = 0;
-    const int key = HighestUnlockedLevel(number);
-    auto sceneModule = V::SceneMudule();
-    auto scene = sceneModule ? LogicCast<GamingScene>(sceneModule->currentScene()) : nullptr;
-    if (key == 0 || !scene || !scene->StartGame(BlockMgrType::stageBlockMgr, key)) return;
-    if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+void MHomePanel::DoDestroy() {
+    if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
+        ui->onPanelStateChange.Remove(_panelStateHandle);
+    _panelStateHandle = 0;
+    MPanel::DoDestroy();
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -7,41 +10,103 @@
 class MHomePanelView : public framework::VUIView {
     ENGINE_TYPE(MHomePanelView, framework::VUIView)
   public:
-    engine::Text* coin_text() const { return GetField<engine::Text>("coin_text"); }
-    engine::Text* level_text() const { return GetField<engine::Text>("level_text"); }
+    engine::Button* setting_button() const { return GetField<engine::Button>("setting_button"); }
+    engine::Button* player_button() const { return GetField<engine::Button>("player_button"); }
+    engine::RectTransform* fbp_recttransform() const {
+        return GetField<engine::RectTransform>("fbp_recttransform");
+    }
+    engine::Button* fb_button() const { return GetField<engine::Button>("fb_button"); }
     engine::Button* play_button() const { return GetField<engine::Button>("play_button"); }
+    engine::Text* continue_text() const { return GetField<engine::Text>("continue_text"); }
+    engine::Text* level_text() const { return GetField<engine::Text>("level_text"); }
+    engine::Button* stage_button() const { return GetField<engine::Button>("stage_button"); }
+    engine::Text* stage_text() const { return GetField<engine::Text>("stage_text"); }
+    engine::Button* vip_button() const { return GetField<engine::Button>("vip_button"); }
+    engine::Button* daily_button() const { return GetField<engine::Button>("daily_button"); }
+    engine::RectTransform* dailyredpoint_recttransform() const {
+        return GetField<engine::RectTransform>("dailyredpoint_recttransform");
+    }
+    engine::Button* rate_button() const { return GetField<engine::Button>("rate_button"); }
+    engine::Button* shop_button() const { return GetField<engine::Button>("shop_button"); }
+    engine::RectTransform* shopredpoint_recttransform() const {
+        return GetField<engine::RectTransform>("shopredpoint_recttransform");
+    }
+    engine::Button* video_button() const { return GetField<engine::Button>("video_button"); }
+    engine::Button* qxtask_button() const { return GetField<engine::Button>("qxtask_button"); }
     engine::Button* task_button() const { return GetField<engine::Button>("task_button"); }
     engine::Text* task_text() const { return GetField<engine::Text>("task_text"); }
-    engine::Image* task_red_dot() const { return GetField<engine::Image>("task_red_dot"); }
+    engine::RectTransform* taskredpoint_recttransform() const {
+        return GetField<engine::RectTransform>("taskredpoint_recttransform");
+    }
+    engine::Button* free_button() const { return GetField<engine::Button>("free_button"); }
+    engine::RectTransform* icon_recttransform() const {
+        return GetField<engine::RectTransform>("icon_recttransform");
+    }
     // Templates name it "MHomePanelView".
     static void RegisterComponent();
 };
 
-// Least form of the home panel: the coin count, the highest unlocked level, Play, which
-// starts that level in the play scene and opens the game panel, and the task button with its
-// red dot.
+// The main menu between levels: Play continues the saved unfinished level or starts the highest
+// unlocked one; entries to the level list, shop, settings, profile, tasks, subscription, login
+// gift, free rewards and rating. Opening it closes every other game panel and may put the
+// subscription offer in front of it; the back key asks both SDKs for their exit dialog.
 class MHomePanel : public MPanel {
     ENGINE_TYPE(MHomePanel, MPanel)
   public:
+    static constexpr int PLAY_TEXT = 100005, LEVEL_TEXT = 100006, CONTINUE_TEXT = 100007, STAGE_TEXT = 100002;
     static constexpr int TASK_TEXT = 117001;
+    static constexpr int MAX_FREE_VIDEOS = 14;
+    static constexpr const char* SCENE_MARK = "BO5";
+    static constexpr const char* FREE_PAGE = "free";
 
-    MHomePanel() : MPanel("home_panel", MPanelType::Full) {}
+    MHomePanel();
+
+    std::vector<std::string> PreLoadUGUIAtlas(const framework::ObjectArray& args) override;
+    void DoStart() override;
+    void DoDestroy() override;
     void Open(bool direct, const framework::ObjectArray& args) override;
+    void Opened() override;
     void Close(bool direct) override;
+    void Closed() override;
     void UpdateLanguage() override;
-    void OnPlay();
-    void OnTask();
+    void OnPressBack() override;
+
+    void OnPlayClassic();
+    void OnPlayRestoreGame();
+    void OnOpenChallengePanel();
+    void OnShop();
+    void OnShareFacebook();
+    void OnShowSetting();
+    void OnOpenPlayer();
+    void OnOpenTask();
+    void OnOpenVipFullPanel();
+    void OnOpenDailyPanel();
+    void OnShowTaskList();
+    void OnShowVideoPanel();
+    void OnRateBtnClick();
+    void OnGetStandardTimeBack();
+
     // True while any of the five task chains has a step left to claim.
     static bool HasUnfinishedTask();
     void RefreshTaskRedDot();
 
+    int openTimes() const { return _openTimes; }
+    // Whether Play continues the saved level.
+    bool playRestores() const { return _playRestores; }
+    MHomePanelView* view() const { return MV.get(); }
+
   private:
-    void ShowCoins(int coins);
-    void BindButtons();
-    // The row key of the highest unlocked level and its number; 0 when the level list is empty.
-    int HighestUnlockedLevel(int& levelNumber) const;
-    int _coinHandle = 0;
+    void CheckAndUpdateHasSaveMSG();
+    void UpdateVideoBtnState();
+    void Try2ShowNewPlayerGift();
+
+    std::vector<const engine::TypeInfo*> ignoreTypes;
+    engine::Ref<MHomePanelView> MV;
+    std::shared_ptr<engine::Sprite> _sound_on, _sound_off, _music_on, _music_off, _loginedSp, _loginOutSp;
+    engine::Ref<engine::Image> _img_setting, _img_player;
+    int _openTimes = 0;
+    bool isFirstOpen = true;
+    bool _playRestores = false;
     // Panels closing above the home panel may have changed the chains (a claim on the task panel).
     int _panelStateHandle = 0;
-    bool _buttonsBound = false;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "game/screens/MPlaceholderPanel.h"
 
 // Least form of the subscription offer.
@@ -12,5 +14,11 @@ class MVipFullPanel : public MPlaceholderPanel {
 class MVipPopPanel : public MPlaceholderPanel {
     ENGINE_TYPE(MVipPopPanel, MPlaceholderPanel)
   public:
+    // Where the pop-up is shown.
+    struct MPopOpenArgs {
+        explicit MPopOpenArgs(std::string scene_) : scene(std::move(scene_)) {}
+        std::string scene;
+    };
+
     MVipPopPanel() : MPlaceholderPanel("vippop_panel", MPanelType::Full) {}
 };

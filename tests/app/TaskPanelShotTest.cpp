@@ -27,6 +27,10 @@ constexpr const char* kDay = "2024-05-02 10:00:00";
 constexpr int kHomeFrames = 450;
 // Where the home template puts the task button, in window pixels.
 constexpr const char* kTaskButton = "270 816";
+// The subscription offer comes up over the home screen at its first opening; its button
+// (window pixels) puts it away.
+constexpr const char* kOfferButton = "270 615";
+constexpr int kOfferFrame = 400;
 constexpr const char* kTaskPanelBackLine = "响应返回事件按钮的panel是 task_panel";
 
 struct Rgb {
@@ -46,6 +50,13 @@ struct Shot {
         return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance &&
                std::abs(p[2] - c.b) <= tolerance;
     }
+    // Within x0 <= x < x1, y0 <= y < y1 only.
+    int CountIn(Rgb c, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1 && y < h; ++y)
+            for (int x = x0; x < x1 && x < w; ++x) n += Is(x, y, c) ? 1 : 0;
+        return n;
+    }
     int Count(Rgb c) const {
         int n = 0;
         for (int y = 0; y < h; ++y)
@@ -53,6 +64,12 @@ struct Shot {
         return n;
     }
 };
+
+// Input that taps the subscription offer's button once the home screen is up.
+std::string OfferAway() {
+    return std::to_string(kOfferFrame) + " down " + kOfferButton + "\n" + std::to_string(kOfferFrame + 2) +
+           " up " + kOfferButton + "\n";
+}
 
 struct GameRun {
     int exitCode = -1;
@@ -200,13 +217,14 @@ TEST_F(TaskPanelShotTest, HomeShowsTheTaskRedDotWhileAnyChainIsUnfinished) {
         SCOPED_TRACE(c.name);
         NewDataDir();
         if (!c.progress.empty()) SetProgress(c.progress);
-        const GameRun r = Run(c.name, kHomeFrames);
+        const GameRun r = Run(c.name, kHomeFrames, OfferAway());
         ASSERT_EQ(r.exitCode, 0) << r.log;
         ASSERT_TRUE(r.shotRead);
         EXPECT_EQ(r.log.find("[error]"), std::string::npos) << r.log;
         // The home screen is up, with its blue task button.
         EXPECT_GT(r.shot.Count(kHomeTaskButton), 5000);
-        const int red = r.shot.Count(kRedDot);
+        // The dot sits on the task button's upper right corner (other icons carry the same red).
+        const int red = r.shot.CountIn(kRedDot, 150, 760, 420, 870);
         if (c.dot)
             EXPECT_GT(red, 300);
         else
@@ -247,7 +265,7 @@ TEST_F(TaskPanelShotTest, TaskButtonOpensThePanelWithOneItemPerChainInOrder) {
                  {"5", {0, 0, 0}}});
     const int click = kHomeFrames;
     const int shotAt = click + 80;
-    const std::string script = std::to_string(click) + " down " + kTaskButton + "\n" +
+    const std::string script = OfferAway() + std::to_string(click) + " down " + kTaskButton + "\n" +
                                std::to_string(click + 2) + " up " + kTaskButton + "\n" +
                                // The back key reaches the panel on top.
                                std::to_string(shotAt + 5) + " key escape down\n" +

@@ -9,7 +9,7 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
     std::string err;
     ASSERT_TRUE(o.Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--screenshot-at", "60",
                          "--data-dir", "/d", "--package", "/p", "--input", "in.txt", "--record", "rec.txt", "--seed",
-                         "7", "--clock", "2026-01-02 03:04:05", "--screen", "1080x2340"},
+                         "7", "--clock", "2026-01-02 03:04:05", "--screen", "1080x2340", "--splash-seconds", "0"},
                         err))
         << err;
     EXPECT_TRUE(o.headless);
@@ -26,6 +26,8 @@ TEST(RunOptionsTest, ReadsEveryFlag) {
     EXPECT_EQ(o.screenHeight, 2340);
     EXPECT_EQ(RunOptions{}.screenWidth, 540);
     EXPECT_EQ(RunOptions{}.screenHeight, 960);
+    EXPECT_EQ(o.splashSeconds, 0);
+    EXPECT_EQ(RunOptions{}.splashSeconds, -1);
 }
 
 TEST(RunOptionsTest, RejectsBadInput) {
@@ -40,7 +42,8 @@ TEST(RunOptionsTest, RejectsBadInput) {
                                                                                {"--screen", "0x900"},
                                                                                {"--screen", "axb"},
                                                                                {"--screen"},
-                                                                               {"--record"}}) {
+                                                                               {"--record"},
+                                                                               {"--splash-seconds", "-2"}}) {
         RunOptions o;
         std::string err;
         EXPECT_FALSE(o.Parse(args, err)) << args[0];

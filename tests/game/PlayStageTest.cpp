@@ -205,7 +205,9 @@ TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSe
     // The three lowest occupied rows go.
     int lowest = 1 << 30;
     for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
-    revive->Revive();
+    // The video was watched: the panel closes and the scene revives.
+    revive->WatchAdSuccessed();
+    Frames(60);
     EXPECT_FALSE(scene->isFailing());
     EXPECT_EQ(mgr()->ReviveState(), 2);
     for (BaseBlock* b : mgr()->LiveBlocks()) EXPECT_GT(b->row(), lowest + 2);

@@ -89,7 +89,7 @@ class ShippedPanelFixture : public DataFixture {
     }
 
     // A frame in which the templates asked for so far arrive first, as the loader answers.
-    void Step() {
+    void Step(float dt = 1.f / 60.f) {
         std::vector<std::string> paths;
         std::vector<std::string> atlases;
         for (const auto& request : scope.source->pending) {
@@ -100,7 +100,7 @@ class ShippedPanelFixture : public DataFixture {
         // Atlases arrive empty: their sprites are not looked up by these tests.
         for (const auto& path : atlases)
             scope.source->Deliver(path, engine::Prefab::FromJson(nlohmann::json{{"name", PanelName(path)}}));
-        Frame();
+        Frame(dt);
     }
     template <class Done>
     bool StepUntil(Done done, int limit = 300) {

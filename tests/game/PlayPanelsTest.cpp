@@ -1,0 +1,349 @@
+// Pause, revive and level end on their shipped templates, with the scripted platform host
+// standing for the phone's SDK: the clock pause holds, the revive offer and its costs, the
+// level-end coins and stars, which videos and interstitials are asked for, and the back key.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "bridges/SDKManager.h"
+#include "engine/runtime/Time.h"
+#include "framework/core/VCallBackModule.h"
+#include "game/data/DataRecord.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MHomePanel.h"
+#include "game/screens/MOverPanel.h"
+#include "game/screens/MPausePanel.h"
+#include "game/screens/MRevivePanel.h"
+#include "game/store/MGiftTipsPanel.h"
+#include "game/store/MRatePanels.h"
+#include "game/store/MShopPanel.h"
+#include "tests/game/ScreenTestSupport.h"
+#include "tests/support/ScriptedHostScope.h"
+
+namespace {
+
+using namespace gametest;
+
+// Videos ready on every placement but the ones named, native ads and the video switch on.
+std::string Script(const std::string& notReady = "") {
+    std::string placements;
+    if (!notReady.empty()) placements = R"(, "video_placements": {")" + notReady + R"(": {"ready": false}})";
+    return R"({"video": {"ready": true, "outcome": "completed"}, "switches": {"incentive_ad_2": true},
+               "native": {"ready": true}, "show_ad_tip": true)" +
+           placements + "}";
+}
+
+class PlayPanelsTest : public ScreenFixture {
+  protected:
+    void SetUp() override {
+        SetUpScreens({{"assets/vpanels/", "pause_panel"},
+                      {"assets/vpanels/", "revive_panel"},
+                      {"assets/vpanels/", "over_panel"},
+                      {"assets/vpanels/", "home_panel"},
+                      {"assets/vpanels/", "game_panel"},
+                      {"assets/vpanels/", "shop_panel"},
+                      {"assets/vpanels/", "gifttips_panel"},
+                      {"assets/vpanels/", "rate_panel"},
+                      {"assets/vpanels/", "vipfull_panel"}});
+        LoadShippedTable("LevelInfoSheetData");
+        archive()->UnlockedStageCount(5);
+        archive()->GameCoin(500);
+        DataRecord::IsFirstOpenHome = 0;
+    }
+    void TearDown() override {
+        engine::Time::setTimeScale(1);
+        platform_.reset();
+        ScreenFixture::TearDown();
+    }
+    void Use(const std::string& script) {
+        platform_.reset();
+        platform_.emplace(script);
+    }
+    int Calls(const std::string& method, const std::string& firstArg) {
+        int n = 0;
+        for (const std::string& a : platform_->FirstArgs("activity", method)) n += a == firstArg ? 1 : 0;
+        return n;
+    }
+    int Toasts() {
+        platform_->host().WaitIdle();
+        int n = 0;
+        for (const auto& e : platform_->host().journal()) n += e.kind == "toast" ? 1 : 0;
+        return n;
+    }
+    // Results of the platform reach the game 0.2 s of game time later.
+    void Settle() {
+        platform_->host().WaitIdle();
+        Steps(20);
+    }
+    void NoAds(bool subscribe) {
+        if (subscribe)
+            archive()->BeginSubscriptionState();
+        else
+            archive()->RemoveAD(MArchiveModule::MISTERYCOUNT);
+    }
+
+    std::optional<testsupport::ScriptedHostScope> platform_;
+};
+
+// --- Pause -----------------------------------------------------------------------------------
+
+TEST_F(PlayPanelsTest, PauseHoldsTheGameClockAndGivesBackTheSpeedItFound) {
+    Use(Script());
+    for (bool byKey : {false, true}) {
+        engine::Time::setTimeScale(4);  // the ball speed-up at its second step
+        int fired = 0;
+        V::CallBackModule()->AddCallBack(0.5f, [&](const ObjectArray&) { ++fired; });
+        auto pause = OpenAndWait<MPausePanel>();
+        EXPECT_EQ(engine::Time::timeScale(), 0.f);
+        Steps(120);
+        EXPECT_EQ(fired, 0) << "timed callbacks stand still while paused";
+        if (byKey) {
+            PressBack();
+        } else {
+            pause->view()->right_button()->onClick.Invoke();
+        }
+        ASSERT_TRUE(WaitClosed<MPausePanel>());
+        EXPECT_EQ(engine::Time::timeScale(), 4.f) << byKey;
+        Steps(10);
+        EXPECT_EQ(fired, 1);
+    }
+}
+
+TEST_F(PlayPanelsTest, PauseRestartAndHomeCountTheirPlacements) {
+    Use(Script());
+    auto pause = OpenAndWait<MPausePanel>();
+    const int replays = archive()->MADInGameReplay(), daily = archive()->MDailyReplayTimes();
+    pause->view()->left_button()->onClick.Invoke();
+    EXPECT_EQ(archive()->MADInGameReplay(), replays + 1);
+    EXPECT_EQ(archive()->MDailyReplayTimes(), daily + 1);
+    ASSERT_TRUE(WaitClosed<MPausePanel>());
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+
+    // The in-game bar needs a play scene, which these tests have not: home follows its close.
+    pause = OpenAndWait<MPausePanel>();
+    const int leaves = archive()->MADInGameLeave();
+    pause->view()->back_button()->onClick.Invoke();
+    EXPECT_EQ(engine::Time::timeScale(), 1.f) << "a direct close gives the clock back at once";
+    EXPECT_EQ(DataRecord::IsFirstOpenHome, 1);
+    EXPECT_EQ(archive()->MADInGameLeave(), leaves + 1);
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MHomePanel>()->isOpened(); }));
+}
+
+TEST_F(PlayPanelsTest, PauseAimSwitchSuperAimAndNativeAd) {
+    Use(Script());
+    auto pause = OpenAndWait<MPausePanel>();
+    const int first = archive()->BallMgrCtrl();
+    engine::Button* ctrl = pause->view()->ballctrl_image()->gameObject()->GetComponent<engine::Button>();
+    ctrl->onClick.Invoke();
+    EXPECT_EQ(archive()->BallMgrCtrl(), first == 1 ? 0 : 1);
+    EXPECT_EQ(SpriteName(pause->view()->ballctrl_image()), first == 1 ? "img_hand_a" : "img_hand_b");
+    ctrl->onClick.Invoke();
+    EXPECT_EQ(archive()->BallMgrCtrl(), first);
+
+    pause->view()->superaim_button()->onClick.Invoke();
+    EXPECT_EQ(Calls("pay", "7"), 1);
+    EXPECT_EQ(Calls("showNative", std::to_string(pause->nativeAd().NWidth)), 1);
+    EXPECT_FALSE(Active(pause->view()->logo_layout_image()));
+}
+
+TEST_F(PlayPanelsTest, NoNativeAdForAPlayerWithoutAds) {
+    Use(Script());
+    NoAds(true);
+    auto pause = OpenAndWait<MPausePanel>();
+    EXPECT_EQ(Calls("showNative", std::to_string(pause->nativeAd().NWidth)), 0);
+    EXPECT_TRUE(Active(pause->view()->logo_layout_image()));
+}
+
+// --- Revive ----------------------------------------------------------------------------------
+
+TEST_F(PlayPanelsTest, ReviveOffersTheVideoFirstAndCountsDownWhileOnTop) {
+    Use(Script());
+    for (int state : {1, 2}) {
+        auto revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(state, [] {})});
+        MRevivePanelView* v = revive->view();
+        EXPECT_EQ(Active(v->video_button()), state == 1);
+        EXPECT_EQ(Active(v->currency_button()), state != 1);
+        EXPECT_EQ(v->cc_text()->text, std::to_string(100 * state + 100));
+        ui_->ClosePanel<MRevivePanel>(true);
+        ASSERT_TRUE(WaitClosed<MRevivePanel>());
+    }
+    auto revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [] {})});
+    MRevivePanelView* v = revive->view();
+    EXPECT_FALSE(Active(v->close_button()));
+    Steps(40);
+    EXPECT_EQ(v->num_text()->text, "3");
+    // A shop over the panel stops the count.
+    OpenAndWait<MShopPanel>();
+    const float held = revive->timeClock();
+    Steps(120);
+    EXPECT_EQ(revive->timeClock(), held);
+    ui_->ClosePanel<MShopPanel>(true);
+    ASSERT_TRUE(WaitClosed<MShopPanel>());
+    Steps(60);
+    EXPECT_EQ(v->num_text()->text, "2");
+    Steps(80);
+    EXPECT_TRUE(Active(v->close_button()));
+    EXPECT_FALSE(Active(v->bg_progress_image()));
+    PressBack();
+    EXPECT_TRUE(revive->isOpened()) << "the back key leaves the offer open";
+}
+
+TEST_F(PlayPanelsTest, CoinReviveTakesTheCoinsBeforeTheReviveRuns) {
+    Use(Script());
+    int coinsWhenRevived = -1;
+    archive()->GameCoin(150);
+    auto revive = OpenAndWait<MRevivePanel>(
+        {MRevivePanel::ReviveArgs(2, [&] { coinsWhenRevived = archive()->GameCoin(); })});
+    revive->view()->currency_button()->onClick.Invoke();
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MShopPanel>()->isOpened(); })) << "not enough: the shop";
+    EXPECT_EQ(archive()->GameCoin(), 150);
+    ui_->ClosePanel<MShopPanel>(true);
+    ASSERT_TRUE(WaitClosed<MShopPanel>());
+
+    archive()->GameCoin(450);
+    revive->view()->currency_button()->onClick.Invoke();
+    EXPECT_EQ(archive()->GameCoin(), 150) << "300 coins at revive state 2";
+    ASSERT_TRUE(WaitClosed<MRevivePanel>());
+    Step();
+    EXPECT_EQ(coinsWhenRevived, 150);
+}
+
+TEST_F(PlayPanelsTest, VideoReviveRunsOnceAndALateRewardPaysCoins) {
+    Use(Script());
+    int revived = 0;
+    auto revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [&] { ++revived; })});
+    revive->view()->video_button()->onClick.Invoke();
+    Settle();
+    ASSERT_TRUE(WaitClosed<MRevivePanel>());
+    Step();
+    EXPECT_EQ(revived, 1);
+
+    const int coins = archive()->GameCoin();
+    revive->WatchAdSuccessed();  // a reward that arrives with the panel closed
+    EXPECT_EQ(revived, 1);
+    EXPECT_EQ(archive()->GameCoin(), coins + 20);
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MGiftTipsPanel>()->isOpened(); }));
+
+    Use(Script("relive"));
+    revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [&] { ++revived; })});
+    revive->view()->video_button()->onClick.Invoke();
+    Settle();
+    EXPECT_EQ(revived, 1);
+    EXPECT_TRUE(revive->isOpened());
+    EXPECT_EQ(Toasts(), 1) << "no video ready: the toast";
+}
+
+// --- Level end -------------------------------------------------------------------------------
+
+TEST_F(PlayPanelsTest, LevelEndPaysTheStarCoinsOnlyWhenTheRulesSayItRewards) {
+    Use(Script());
+    struct Case {
+        int stars;
+        bool isReward;
+        int paid;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{1, false, 0}, Case{2, false, 0}, Case{3, true, 5},
+                          Case{3, false, 0}, Case{1, true, 3}, Case{2, true, 4}, Case{0, true, 2}}) {
+        const int coins = archive()->GameCoin();
+        auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(120, c.stars, c.isReward, 3)});
+        Steps(90);
+        EXPECT_EQ(archive()->GameCoin(), coins + c.paid) << c.stars << " " << c.isReward;
+        EXPECT_EQ(over->RewardCoins(), c.stars + 2);
+        EXPECT_EQ(Active(over->view()->coin_text()), c.paid > 0);
+        if (c.paid > 0) {
+            EXPECT_EQ(over->view()->coin_text()->text, "+" + std::to_string(c.paid));
+        }
+        const engine::Image* stars[] = {over->view()->star1_image(), over->view()->star2_image(),
+                                        over->view()->star3_image()};
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(Active(stars[k]), k < c.stars) << c.stars << " star " << k;
+        EXPECT_EQ(SpriteName(over->view()->right_image()), c.stars > 0 ? "icon_next" : "icon_replay");
+        ui_->ClosePanel<MOverPanel>(true);
+        ASSERT_TRUE(WaitClosed<MOverPanel>());
+    }
+}
+
+TEST_F(PlayPanelsTest, ClosingEarlyCancelsTheRestOfTheStarReveal) {
+    Use(Script());
+    auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(300, 3, true, 3)});
+    Steps(30);  // half a second: two stars out
+    EXPECT_TRUE(Active(over->view()->star2_image()));
+    EXPECT_FALSE(Active(over->view()->star3_image()));
+    ui_->ClosePanel<MOverPanel>(true);
+    ASSERT_TRUE(WaitClosed<MOverPanel>());
+    Steps(90);
+    EXPECT_FALSE(Active(over->view()->star3_image())) << "the reveal was cancelled with the panel";
+}
+
+TEST_F(PlayPanelsTest, TheVideoBonusNeedsAGiftVideoAndPaysFourTimes) {
+    Use(Script("gift"));
+    auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(200, 2, true, 3)});
+    EXPECT_FALSE(Active(over->view()->videoPrize_button()))
+        << "\"end\" is ready but the button plays \"gift\"";
+    ui_->ClosePanel<MOverPanel>(true);
+    ASSERT_TRUE(WaitClosed<MOverPanel>());
+
+    Use(Script("end"));
+    over = OpenAndWait<MOverPanel>({MOverPanelArgs(200, 2, true, 3)});
+    ASSERT_TRUE(Active(over->view()->videoPrize_button()));
+    Steps(60);
+    const int coins = archive()->GameCoin();
+    over->view()->videoPrize_button()->onClick.Invoke();
+    Settle();
+    EXPECT_EQ(archive()->GameCoin(), coins + 16);
+    EXPECT_FALSE(Active(over->view()->videoPrize_button()));
+    EXPECT_EQ(ui_->GetPanel<MGiftTipsPanel>()->args().number, 16);
+}
+
+TEST_F(PlayPanelsTest, LevelEndInterstitialsSkipPlayersWithoutAds) {
+    struct Case {
+        const char* name;
+        int noAds;  // 0 ads shown, 1 removed, 2 subscribed
+    };
+    for (const Case& c : {Case{"ads", 0}, Case{"removed", 1}, Case{"subscribed", 2}}) {
+        SCOPED_TRACE(c.name);
+        Use(Script());
+        if (c.noAds) NoAds(c.noAds == 2);
+        // Failure, then wins at the second and fourth openings (the win rule's even openings).
+        for (int stars : {0, 2, 1, 3}) {
+            OpenAndWait<MOverPanel>({MOverPanelArgs(100, stars, false, 2)});
+            Steps(70);  // the reveal, and the win rule's timer
+            ui_->ClosePanel<MOverPanel>(true);
+            ASSERT_TRUE(WaitClosed<MOverPanel>());
+            Steps(3700);  // a minute between the wins
+        }
+        EXPECT_EQ(Calls("showInterstitial", "failed"), c.noAds ? 0 : 1);
+        EXPECT_EQ(Calls("showInterstitial", "success"), c.noAds ? 0 : 2);
+        if (c.noAds) {
+            EXPECT_EQ(Calls("showNative", std::to_string(ui_->GetPanel<MOverPanel>()->nativeAd().NWidth)), 0);
+        }
+    }
+}
+
+TEST_F(PlayPanelsTest, RatingPromptMarksNothingRatedUntilThePlayerActs) {
+    Use(Script());
+    archive()->UnlockedStageCount(15);
+    OpenAndWait<MOverPanel>({MOverPanelArgs(100, 2, false, 14)});
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MRatePanel>()->isOpened(); }));
+    EXPECT_EQ(archive()->IsShowRateBoard(), 1);
+    EXPECT_FALSE(archive()->IsRate());
+    EXPECT_EQ(archive()->MDailyWinTimes(), 0) << "the prompt takes the place of the daily counters";
+}
+
+TEST_F(PlayPanelsTest, NextOnTheLastLevelGoesHomeAndTheBackKeyToo) {
+    Use(Script());
+    archive()->UnlockedStageCount(10);
+    auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(100, 1, false, 10)});
+    over->view()->right_button()->onClick.Invoke();
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MHomePanel>()->isOpened(); }));
+    EXPECT_EQ(DataRecord::IsFirstOpenHome, 1);
+
+    // The stage rules have closed the in-game bar before the level end opens.
+    over = OpenAndWait<MOverPanel>({MOverPanelArgs(100, 0, false, 4)});
+    const int leaves = archive()->MADInGameLeave();
+    PressBack();
+    EXPECT_EQ(archive()->MADInGameLeave(), leaves + 1);
+    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MHomePanel>()->isOpened(); }));
+    EXPECT_EQ(DataRecord::IsFirstOpenHome, 2);
+}
+
+}  // namespace
