@@ -247,9 +247,12 @@ void MEntry::OnGamingSceneEntered(const std::shared_ptr<GamingScene>& scene) {
     // Asked for once the play scene is in: entering it unloads the templates nobody uses yet,
     // which would drop a dialog still waiting for its template.
     AutoAdpatZVCheckResult();
-    AutoOpenValidPanel(scene);
     auto archive = Archive();
-    if (archive && archive->MFirstEntryLevel_01() && archive->UnlockedStageCount() <= 1) {
+    const bool firstTime = archive && archive->MFirstEntryLevel_01() && archive->UnlockedStageCount() <= 1;
+    // A first-time player goes straight into the first level: home would close the bar again
+    // once its own open completes.
+    if (!firstTime) AutoOpenValidPanel(scene);
+    if (firstTime) {
         scene->StartGame(BlockMgrType::stageBlockMgr, FIRST_LEVEL_KEY);
         engine::Ref<MEntry> ref(this);
         if (auto ui = V::UIModule())

@@ -12,6 +12,10 @@ namespace {
 
 class FirstLoadingTest : public gametest::LaunchedGameTest {
   protected:
+    void SetUp() override {
+        LaunchedGameTest::SetUp();
+        MFirstLoadingPanel::setSplashTime(MFirstLoadingPanel::SPLASH_TIME);
+    }
     void TearDown() override {
         MFirstLoadingPanel::setSplashTime(MFirstLoadingPanel::SPLASH_TIME);
         LaunchedGameTest::TearDown();

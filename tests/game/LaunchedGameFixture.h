@@ -23,6 +23,7 @@
 #include "framework/ui_data/VSceneModule.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MEntry.h"
+#include "game/screens/MFirstLoadingPanel.h"
 #include "game/play/GameScene.h"
 #include "tests/game/ArchiveFixture.h"
 
@@ -39,6 +40,8 @@ class LaunchedGameTest : public DataDirTest {
         savedPackage_ = engine::Application::packagePath();
         engine::Application::setPackagePath(std::string(BOUNCE_BINARY_DIR) + "/package");
         engine::Input::Reset();
+        // Launches in tests skip the splash waits, as a test run of the app does.
+        MFirstLoadingPanel::setSplashTime(0);
         static const bool registered = [] {
             framework::RegisterFirstSceneComponents();
             MEntry::RegisterComponent();
@@ -48,6 +51,7 @@ class LaunchedGameTest : public DataDirTest {
     }
     void TearDown() override {
         Stop();
+        MFirstLoadingPanel::setSplashTime(MFirstLoadingPanel::SPLASH_TIME);
         engine::Input::Reset();
         engine::Application::setPackagePath(savedPackage_);
         DataDirTest::TearDown();

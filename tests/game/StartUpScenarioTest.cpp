@@ -106,8 +106,8 @@ TEST_F(StartUpScenarioTest, FirstStartWritesTheDefaultsAndSendsTheNewPlayerIntoT
     EXPECT_FLOAT_EQ(MusicVolume(), 0.f);
     ExpectNear(SavedDate("MFirstOpenGameTime"), At("2024-05-01 10:00:00"));
     EXPECT_TRUE(Save().Load<bool>("MFirstEntryLevel_01", false));
-    // No saved level: the home panel is asked for, then the first level starts.
-    EXPECT_NE(r.log.find(kHomeLine), std::string::npos) << r.log;
+    // A first-time player goes straight into the first level; home is not opened under it.
+    EXPECT_EQ(r.log.find(kHomeLine), std::string::npos) << r.log;
     EXPECT_NE(r.log.find(kFirstLevelLine), std::string::npos) << r.log;
     // The new-day handling ran: the first login day.
     EXPECT_EQ(SavedInt("DailyLoginTrack"), 1);
