@@ -16,8 +16,8 @@
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
-#include "game/store/MGiftTipsPanel.h"
 #include "game/store/MGiftShowPanels.h"
+#include "game/store/MGiftTipsPanel.h"
 #include "game/store/MShowGiftPanelArgs.h"
 
 using namespace framework;
@@ -65,7 +65,9 @@ bool AddLength(TimePoint from, const std::string& length, TimePoint& out) {
     std::tm tm{};
     localtime_r(&seconds, &tm);
     switch (length.back()) {
-        case 'D': tm.tm_mday += n; break;
+        case 'D':
+            tm.tm_mday += n;
+            break;
         case 'M': {
             const int months = tm.tm_mon + n;
             tm.tm_year += months / 12;
@@ -77,11 +79,13 @@ bool AddLength(TimePoint from, const std::string& length, TimePoint& out) {
             tm.tm_year += n;
             tm.tm_mday = std::min(tm.tm_mday, DaysInMonth(tm.tm_year + 1900, tm.tm_mon));
             break;
-        default: return false;
+        default:
+            return false;
     }
     tm.tm_isdst = -1;
     out = std::chrono::system_clock::from_time_t(std::mktime(&tm)) +
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(from - std::chrono::system_clock::from_time_t(seconds));
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              from - std::chrono::system_clock::from_time_t(seconds));
     return true;
 }
 
@@ -89,7 +93,8 @@ void HandOver(const char* what, int code, const std::string& msg,
               void (DravikCallbackManager::*handler)(int, const std::string&)) {
     auto callbacks = VCallBackModule::Current();
     if (!callbacks) {
-        engine::Log::Warning(std::string("----->") + what + " lost: no callback module, code " + std::to_string(code));
+        engine::Log::Warning(std::string("----->") + what + " lost: no callback module, code " +
+                             std::to_string(code));
         return;
     }
     callbacks->AddCallBack(
@@ -141,7 +146,8 @@ void DravikCallbackManager::OnSuccess(int resultCode, const std::string& msg) {
 
 void DravikCallbackManager::OnFaild(int errCode, const std::string& msg) {
     engine::Log::Info("----->OnFaild");
-    if (errCode == AdConstants::ERROR_CODE_REDEEM_REFUSED) engine::Log::Info("----->useRedeptionCode failed....");
+    if (errCode == AdConstants::ERROR_CODE_REDEEM_REFUSED)
+        engine::Log::Info("----->useRedeptionCode failed....");
     HandOver("failure", errCode, msg, &DravikCallbackManager::DealFailure);
 }
 
@@ -175,7 +181,8 @@ void DravikCallbackManager::DealResult(int code, const std::string& msg) {
             // Only a video the player was shown earns its reward; an interstitial's answer or a
             // result for a video given up earlier runs nothing.
             if (!_videoOutstanding) {
-                engine::Log::Warning("----->no video was asked for, result " + std::to_string(code) + " ignored");
+                engine::Log::Warning("----->no video was asked for, result " + std::to_string(code) +
+                                     " ignored");
                 return;
             }
             _videoOutstanding = false;
@@ -185,9 +192,15 @@ void DravikCallbackManager::DealResult(int code, const std::string& msg) {
             DataRecord::CloseBannerCount += 1;
             DataRecord::IsCloseBannerAD = true;
             return;
-        case AdConstants::RESULT_CODE_GOTOMSRKET: DoDravikCallback(AdConstants::KEY_ACTION_RATE); return;
-        case AdConstants::RESULT_CODE_SHARE: DealShare(); return;
-        case AdConstants::RESULT_CODE_STANDARDTIME: DealStandardTime(msg); return;
+        case AdConstants::RESULT_CODE_GOTOMSRKET:
+            DoDravikCallback(AdConstants::KEY_ACTION_RATE);
+            return;
+        case AdConstants::RESULT_CODE_SHARE:
+            DealShare();
+            return;
+        case AdConstants::RESULT_CODE_STANDARDTIME:
+            DealStandardTime(msg);
+            return;
         case AdConstants::RESULT_CODE_SHOWNATIVEAD:
             DataRecord::NativeAdUrl = msg;
             DoDravikCallback(AdConstants::KEY_ACTION_NATIVEAD);
@@ -196,8 +209,11 @@ void DravikCallbackManager::DealResult(int code, const std::string& msg) {
             engine::Log::Info("----->useRedeptionCode success.. msg : " + msg);
             DealPurchase(code, msg);
             return;
-        case AdConstants::RESULT_CODE_PAID: DealPurchase(code, msg); return;
-        default: return;
+        case AdConstants::RESULT_CODE_PAID:
+            DealPurchase(code, msg);
+            return;
+        default:
+            return;
     }
 }
 
@@ -248,12 +264,13 @@ void DravikCallbackManager::DealPurchase(int code, const std::string& msg) {
     if (!orderId.empty()) {
         const auto delivered = DeliveredOrders();
         if (std::find(delivered.begin(), delivered.end(), orderId) != delivered.end()) {
-            engine::Log::Warning("----->order " + orderId + " of product " + id + " was delivered before, skipped");
+            engine::Log::Warning("----->order " + orderId + " of product " + id +
+                                 " was delivered before, skipped");
             return;
         }
     } else if (pending <= 0) {
-        engine::Log::Warning("----->no request is waiting for product " + id + ", result " + std::to_string(code) +
-                             " not granted");
+        engine::Log::Warning("----->no request is waiting for product " + id + ", result " +
+                             std::to_string(code) + " not granted");
         return;
     }
     if (pending > 0) --pending;
@@ -266,8 +283,9 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
     auto archive = V::ArchiveModule<MArchiveModule>();
     int key = 0;
     auto sheet = V::SheetData<DeliverySheetData>();
-    auto row = archive && sheet && ParseWhole(msg, key) && std::to_string(key) == msg ? sheet->GetRowData(key, true)
-                                                                                       : nullptr;
+    auto row = archive && sheet && ParseWhole(msg, key) && std::to_string(key) == msg
+                   ? sheet->GetRowData(key, true)
+                   : nullptr;
     if (!row) {
         DoDravikCallback(AdConstants::KEY_ACTION_PAY_COINS);
         return;
@@ -280,7 +298,8 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
         if (AddLength(engine::WallClock::Now(), row->subscription, end))
             archive->SubcriptEndTimeUTC(end);
         else
-            engine::Log::Error("----->product " + msg + ": subscription length unreadable: " + row->subscription);
+            engine::Log::Error("----->product " + msg +
+                               ": subscription length unreadable: " + row->subscription);
         archive->MSubscriptRemainTimes(row->giftDays);
         if (row->trial) archive->BuySubscriptValue(1);
         archive->BeginSubscriptionState();
@@ -288,7 +307,8 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
     if (row->coins > 0) archive->GameCoin(archive->GameCoin() + row->coins);
     if (subscription) {
         archive->MSubscriptionDailyGift(1);
-        if (row->giftDaysUsed > 0) archive->MSubscriptRemainTimes(archive->MSubscriptRemainTimes() - row->giftDaysUsed);
+        if (row->giftDaysUsed > 0)
+            archive->MSubscriptRemainTimes(archive->MSubscriptRemainTimes() - row->giftDaysUsed);
     }
     for (const auto& prop : row->props)
         if (prop.list.size() == 2 && prop.list[1] > 0)
@@ -297,6 +317,7 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
     auto ui = V::UIModule();
     for (const auto& popup : row->popups) {
         if (!ui) break;
+        engine::Log::Info("----->product " + msg + " pop-up " + popup);
         if (popup == "coin_tips") {
             OpenCoinTips(row->coins);
         } else if (popup == "superaim_tip") {

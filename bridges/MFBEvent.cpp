@@ -13,7 +13,9 @@ void MFBEvent::SetLogPurchaseMSG(const std::string& position, int state) {
     PurchaseMSGstate = std::to_string(state);
 }
 
-void MGAEvent::DesignSuperAim_new(const std::string& second) { (void)(std::string("SuperAim") + ":" + second); }
+void MGAEvent::DesignSuperAim_new(const std::string& second) {
+    (void)(std::string("SuperAim") + ":" + second);
+}
 
 void MGAEvent::DesignSuperAim(const std::string& second, const std::string& third) {
     (void)(std::string("SuperAim") + ":" + second + ":" + third);

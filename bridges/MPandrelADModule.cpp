@@ -11,23 +11,33 @@ namespace {
 
 constexpr const char* kEmptyGroup = "Pandrel后台参数为空，运营接锅~";
 
-#define BRIDGES_COUNTER(Field)                                                   \
+#define BRIDGES_COUNTER(Field) \
     [](MArchiveModule& a) { return a.Field(); }, [](MArchiveModule& a, int v) { a.Field(v); }
 
 // The six placements: group, switch label, defaults (open, pop for styles 1 to 4), counter, hook.
-const MADPlacementRow kStartLevel{"MADStartLevelModule", "intestitial_start_level", "start_level", 0, {0, 0, 0, 0},
-                                  BRIDGES_COUNTER(MADStartLevel), &MFBEvent::LogInterstitalStartLevel};
-const MADPlacementRow kGameOver{"MADGameOverModule", "interstitial_gameover", "open", 0, {0, 0, 0, 0},
-                                BRIDGES_COUNTER(MADGameOver), &MFBEvent::LogInterstitalGameOver};
-const MADPlacementRow kGameOverNext{"MADGameOverNextModule", "interstitial_gameover_next", "open", 1, {0, 2, 1, 1},
-                                    BRIDGES_COUNTER(MADGameOverNext), &MFBEvent::LogInterstitalGameOverNext};
-const MADPlacementRow kInGameLeave{"MADInGameLeaveModule", "interstitial_pause_exit", "open", 1, {0, 2, 1, 1},
-                                   BRIDGES_COUNTER(MADInGameLeave), &MFBEvent::LogInterstitalInGameQuit};
-const MADPlacementRow kInGameReplay{"MADInGameReplayModule", "interstitial_pause_replay", "open", 1, {2, 2, 1, 1},
-                                    BRIDGES_COUNTER(MADInGameReplay), &MFBEvent::LogInterstitalGameReplay};
+const MADPlacementRow kStartLevel{
+    "MADStartLevelModule",          "intestitial_start_level",          "start_level", 0, {0, 0, 0, 0},
+    BRIDGES_COUNTER(MADStartLevel), &MFBEvent::LogInterstitalStartLevel};
+const MADPlacementRow kGameOver{
+    "MADGameOverModule",          "interstitial_gameover",          "open", 0, {0, 0, 0, 0},
+    BRIDGES_COUNTER(MADGameOver), &MFBEvent::LogInterstitalGameOver};
+const MADPlacementRow kGameOverNext{
+    "MADGameOverNextModule",          "interstitial_gameover_next",         "open", 1, {0, 2, 1, 1},
+    BRIDGES_COUNTER(MADGameOverNext), &MFBEvent::LogInterstitalGameOverNext};
+const MADPlacementRow kInGameLeave{
+    "MADInGameLeaveModule",          "interstitial_pause_exit",          "open", 1, {0, 2, 1, 1},
+    BRIDGES_COUNTER(MADInGameLeave), &MFBEvent::LogInterstitalInGameQuit};
+const MADPlacementRow kInGameReplay{
+    "MADInGameReplayModule",          "interstitial_pause_replay",        "open", 1, {2, 2, 1, 1},
+    BRIDGES_COUNTER(MADInGameReplay), &MFBEvent::LogInterstitalGameReplay};
 // The in-game bar's pause button raises this counter; the pause panel only applies the rule.
-const MADPlacementRow kClickPause{"MADClickPauseModule", "interstitial_pause", "open", 0, {0, 0, 0, 0},
-                                  [](MArchiveModule& a) { return a.MADInGamePause(); }, nullptr,
+const MADPlacementRow kClickPause{"MADClickPauseModule",
+                                  "interstitial_pause",
+                                  "open",
+                                  0,
+                                  {0, 0, 0, 0},
+                                  [](MArchiveModule& a) { return a.MADInGamePause(); },
+                                  nullptr,
                                   &MFBEvent::LogInterstitalPause};
 
 #undef BRIDGES_COUNTER
@@ -35,7 +45,8 @@ const MADPlacementRow kClickPause{"MADClickPauseModule", "interstitial_pause", "
 // A user range read from its key: kept only when it is a whole number above 0.
 int RangeOf(const std::string& group, const char* key, int fallback) {
     int v = 0;
-    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), v) || v <= 0) return fallback;
+    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), v) || v <= 0)
+        return fallback;
     return v;
 }
 
@@ -98,7 +109,8 @@ void MADPlacementRule::InitOnlineParams() {
     for (int k = 0; k < 5; ++k) {
         const std::string value = TolvicSDKUtil::ParseUMengOnlineConfig(text, keys[k]);
         if (value.empty()) {
-            engine::Log::Info(std::string("Pandrel后台参数为空，") + (k == 0 ? _row.openLabel : keys[k]) + " ，运营接锅~");
+            engine::Log::Info(std::string("Pandrel后台参数为空，") + (k == 0 ? _row.openLabel : keys[k]) +
+                              " ，运营接锅~");
             continue;
         }
         int parsed = 0;
@@ -109,18 +121,20 @@ void MADPlacementRule::InitOnlineParams() {
             *PopOf(k - 1) = ok && parsed >= 0 ? parsed : _row.pop[k - 1];
         }
     }
-    engine::Log::Info("_Uopen = " + std::to_string(_Uopen) + ",_Urange01_pop = " + std::to_string(_Urange01_pop) +
-                      ",_Urange02_pop = " + std::to_string(_Urange02_pop) + ",_Urange03_pop = " +
-                      std::to_string(_Urange03_pop) + ",_Urange04_pop = " + std::to_string(_Urange04_pop));
+    engine::Log::Info("_Uopen = " + std::to_string(_Uopen) + ",_Urange01_pop = " +
+                      std::to_string(_Urange01_pop) + ",_Urange02_pop = " + std::to_string(_Urange02_pop) +
+                      ",_Urange03_pop = " + std::to_string(_Urange03_pop) +
+                      ",_Urange04_pop = " + std::to_string(_Urange04_pop));
     _initSucceed = true;
 }
 
 bool MADPlacementRule::AutoShow(MPandrelADModule::ADplayerStyle style, int count) {
     const int s = static_cast<int>(style);
-    engine::Log::Info(std::string(_row.name) + " count = " + std::to_string(count) + ",style = " + std::to_string(s) +
-                      ",_Uopen = " + std::to_string(_Uopen) + ",_Urange01_pop = " + std::to_string(_Urange01_pop) +
-                      ",_Urange02_pop = " + std::to_string(_Urange02_pop) + ",_Urange03_pop = " +
-                      std::to_string(_Urange03_pop) + ",_Urange04_pop = " + std::to_string(_Urange04_pop));
+    engine::Log::Info(std::string(_row.name) + " count = " + std::to_string(count) +
+                      ",style = " + std::to_string(s) + ",_Uopen = " + std::to_string(_Uopen) +
+                      ",_Urange01_pop = " + std::to_string(_Urange01_pop) + ",_Urange02_pop = " +
+                      std::to_string(_Urange02_pop) + ",_Urange03_pop = " + std::to_string(_Urange03_pop) +
+                      ",_Urange04_pop = " + std::to_string(_Urange04_pop));
     if (_Uopen != 1) return false;
     if (s < 1 || s > 4) return false;
     const int interval = *PopOf(s - 1);
@@ -140,10 +154,10 @@ bool MADPlacementRule::CheckAndShowAD() {
     return true;
 }
 
-#define BRIDGES_PLACEMENT_RULE(Name, Row)       \
-    MADPlacementRule& Name::Rule() {             \
-        static MADPlacementRule rule(Row);       \
-        return rule;                             \
+#define BRIDGES_PLACEMENT_RULE(Name, Row)  \
+    MADPlacementRule& Name::Rule() {       \
+        static MADPlacementRule rule(Row); \
+        return rule;                       \
     }
 BRIDGES_PLACEMENT_RULE(MADStartLevelModule, kStartLevel)
 BRIDGES_PLACEMENT_RULE(MADGameOverModule, kGameOver)

@@ -31,12 +31,12 @@ class MPandrelADModule {
 // One interstitial placement, as its row of the placement table describes it.
 struct MADPlacementRow {
     const char* name;
-    const char* group;       // online-parameter group
-    const char* openLabel;   // how a missing switch is named in the log
-    int open, pop[4];        // defaults
-    int (*counter)(MArchiveModule&);               // the game archive's counter of the moment
+    const char* group;                // online-parameter group
+    const char* openLabel;            // how a missing switch is named in the log
+    int open, pop[4];                 // defaults
+    int (*counter)(MArchiveModule&);  // the game archive's counter of the moment
     void (*setCounter)(MArchiveModule&, int);
-    void (*hook)();                                // analytics hook when an ad was asked for
+    void (*hook)();  // analytics hook when an ad was asked for
 };
 
 // The rule of one placement: an open switch and a pop interval per player style, read from the
@@ -70,15 +70,15 @@ class MADPlacementRule {
     const MADPlacementRow& _row;
 };
 
-#define BRIDGES_PLACEMENT_MODULE(Name, RuleOp, CountName)                                       \
-    class Name {                                                                                \
-      public:                                                                                   \
-        static MADPlacementRule& Rule();                                                        \
-        static void InitOnlineParams() { Rule().InitOnlineParams(); }                           \
-        static bool RuleOp(MPandrelADModule::ADplayerStyle style, int CountName) {              \
-            return Rule().AutoShow(style, CountName);                                           \
-        }                                                                                       \
-        static bool CheckAndShowAD() { return Rule().CheckAndShowAD(); }                        \
+#define BRIDGES_PLACEMENT_MODULE(Name, RuleOp, CountName)                          \
+    class Name {                                                                   \
+      public:                                                                      \
+        static MADPlacementRule& Rule();                                           \
+        static void InitOnlineParams() { Rule().InitOnlineParams(); }              \
+        static bool RuleOp(MPandrelADModule::ADplayerStyle style, int CountName) { \
+            return Rule().AutoShow(style, CountName);                              \
+        }                                                                          \
+        static bool CheckAndShowAD() { return Rule().CheckAndShowAD(); }           \
     };
 
 BRIDGES_PLACEMENT_MODULE(MADStartLevelModule, AutoShowStartLevelAD, startlevelCount)

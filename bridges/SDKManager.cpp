@@ -1,9 +1,9 @@
 #include "bridges/SDKManager.h"
 
-#include "bridges/AdConstants.h"
-#include "bridges/DravikCallbackManager.h"
 #include <filesystem>
 
+#include "bridges/AdConstants.h"
+#include "bridges/DravikCallbackManager.h"
 #include "engine/android/ScriptedHost.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
@@ -58,7 +58,9 @@ void SDKManager::UsePlatformScript(const std::string& path) {
 
 void SDKManager::Init() { engine::Log::Info("----->SDKManager::Init()"); }
 
-void SDKManager::SetAdCallBack(std::shared_ptr<ICallBack> callback) { Host().SetAdCallBack(std::move(callback)); }
+void SDKManager::SetAdCallBack(std::shared_ptr<ICallBack> callback) {
+    Host().SetAdCallBack(std::move(callback));
+}
 
 void SDKManager::Call(const std::string& method, const BoxedArgs& args) {
     if (activity()) Host().CallActivity(method, args);

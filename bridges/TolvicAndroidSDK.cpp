@@ -54,7 +54,8 @@ void TolvicAndroidSDK::GetSDKMessage(const std::string& text) {
             }
             OnRewardVideoADCallBack(adType, event);
         } else if (event == AdConstants::MT_onAdClosed) {
-            if (RunStored(_dict2VideoCallBack, AdConstants::MT_onAdClosed)) engine::Log::Info("广告视频回调，中途关闭视频");
+            if (RunStored(_dict2VideoCallBack, AdConstants::MT_onAdClosed))
+                engine::Log::Info("广告视频回调，中途关闭视频");
             OnCloseVideoADCallBack(adType, event);
         } else if (event == AdConstants::MT_onAdClicked) {
             OnClickVideoADCallBack(adType, event);

@@ -9,7 +9,8 @@
 
 // Receiver of the maker SDK's messages, which the platform sends by method name to the object
 // "(singleton) TolvicAndroidSDK" on the main thread. It raises six events the game binds.
-class TolvicAndroidSDK : public framework::TolvicSingleton<TolvicAndroidSDK>, public engine::PlatformMessageReceiver {
+class TolvicAndroidSDK : public framework::TolvicSingleton<TolvicAndroidSDK>,
+                         public engine::PlatformMessageReceiver {
     ENGINE_TYPE(TolvicAndroidSDK, framework::TolvicSingleton<TolvicAndroidSDK>)
   public:
     using Action = std::function<void()>;

@@ -25,7 +25,8 @@ bool IsDropped(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 // The int of a key in a group; none when the key is missing or its value is no whole number.
 std::optional<int> IntOf(const std::string& group, const char* key) {
     int value = 0;
-    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), value)) return std::nullopt;
+    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), value))
+        return std::nullopt;
     return value;
 }
 
@@ -36,8 +37,8 @@ std::string MailEscape(const std::string& text) {
     std::string form;
     for (char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        const bool kept = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-                          b == '_' || b == '.' || b == '!' || b == '*' || b == '(' || b == ')';
+        const bool kept = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                          b == '-' || b == '_' || b == '.' || b == '!' || b == '*' || b == '(' || b == ')';
         if (kept) {
             form += ch;
         } else if (b == ' ') {

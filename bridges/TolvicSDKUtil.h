@@ -44,8 +44,8 @@ class TolvicSDKUtil {
     static void TolvicFailLevel(const std::string& level);
     static void TolvicUMSetPlayerLevel(int level);
     static void TolvicUMUse(const std::string& item, int amount, double price);
-    static void TolvicUMAnalayzForPaySuccess(double money, const std::string& itemID, int number, double gameMoney,
-                                             int source);
+    static void TolvicUMAnalayzForPaySuccess(double money, const std::string& itemID, int number,
+                                             double gameMoney, int source);
     static void TolvicUMAnalysisForPay(double cash, double coin);
     static bool TolvicGetCheckCtrl();
     static void OpenFaceboolURL(const std::string& url);

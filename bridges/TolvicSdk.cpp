@@ -61,7 +61,9 @@ void TolvicSdk::HideBanner() { Post("hideBanner", {ActivityArg{}}); }
 void TolvicSdk::ShowVideo() { Post("showVideo", {std::string("main")}); }
 void TolvicSdk::Exit() { Post("exit", {ActivityArg{}}); }
 
-bool TolvicSdk::HasVideo() { return activity() && SafeCallBool(SDK_CLASS, "hasVideo", {std::string("main")}); }
+bool TolvicSdk::HasVideo() {
+    return activity() && SafeCallBool(SDK_CLASS, "hasVideo", {std::string("main")});
+}
 
 std::optional<std::string> TolvicSdk::GetOnlineParam(const std::string& key) {
     if (!activity()) return std::string();

@@ -44,7 +44,8 @@ class TolvicSdk : public framework::TolvicSingleton<TolvicSdk> {
     void startLevel(const std::string& eventId);
     void finishLevel(const std::string& eventId);
     void failLevel(const std::string& eventId);
-    void UMAnalayzForPaySuccess(double money, const std::string& itemID, int number, double gameMoney, int source);
+    void UMAnalayzForPaySuccess(double money, const std::string& itemID, int number, double gameMoney,
+                                int source);
     void UMAnalayzForPay(double cash, double coin);
     void UMSetPlayerLevel(int level);
     void UMUse(const std::string& item, int amount, double price);
@@ -64,6 +65,7 @@ class TolvicSdk : public framework::TolvicSingleton<TolvicSdk> {
     // Posts a static call of the SDK class to the UI thread; nothing without an activity.
     void Post(const std::string& method, engine::BoxedArgs args);
     // A static call now; none when the class is missing.
-    static engine::Boxed SafeCall(const char* className, const std::string& method, const engine::BoxedArgs& args);
+    static engine::Boxed SafeCall(const char* className, const std::string& method,
+                                  const engine::BoxedArgs& args);
     static bool SafeCallBool(const char* className, const std::string& method, const engine::BoxedArgs& args);
 };

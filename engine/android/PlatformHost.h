@@ -56,7 +56,8 @@ class PlatformHost {
     // Whether a class of that name can be found (a class handle can be taken).
     virtual bool HasClass(const std::string& className) const = 0;
     // A static method of a class; none for an unknown class or method.
-    virtual Boxed CallStatic(const std::string& className, const std::string& method, const BoxedArgs& args) = 0;
+    virtual Boxed CallStatic(const std::string& className, const std::string& method,
+                             const BoxedArgs& args) = 0;
 
     // Posts a runnable to the platform's UI thread.
     virtual void RunOnUiThread(std::function<void()> runnable) = 0;
@@ -83,7 +84,8 @@ class PlatformHost {
     static void PollCurrent();
     // Delivers a message to the receivers on the scene object of that name, as the platform's
     // message-by-name call does; false when no object or receiver took it. Main thread only.
-    static bool SendMessageByName(const std::string& objectName, const std::string& method, const std::string& arg);
+    static bool SendMessageByName(const std::string& objectName, const std::string& method,
+                                  const std::string& arg);
 
   protected:
     virtual void OnAdCallBackSet() {}

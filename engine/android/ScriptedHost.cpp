@@ -45,14 +45,16 @@ bool Check(const json& s, std::string& error) {
         return false;
     }
     const std::pair<const char*, json::value_t> objects[] = {
-        {"video", json::value_t::object},    {"video_placements", json::value_t::object},
-        {"native", json::value_t::object},   {"products", json::value_t::object},
+        {"video", json::value_t::object},      {"video_placements", json::value_t::object},
+        {"native", json::value_t::object},     {"products", json::value_t::object},
         {"redemption", json::value_t::object}, {"switches", json::value_t::object},
-        {"static", json::value_t::object},   {"messages", json::value_t::array},
+        {"static", json::value_t::object},     {"messages", json::value_t::array},
+        {"results", json::value_t::array},
     };
     for (const auto& [key, type] : objects) {
         if (s.contains(key) && s[key].type() != type) {
-            error = std::string("\"") + key + "\" must be an " + (type == json::value_t::array ? "array" : "object");
+            error = std::string("\"") + key + "\" must be an " +
+                    (type == json::value_t::array ? "array" : "object");
             return false;
         }
     }
@@ -60,8 +62,8 @@ bool Check(const json& s, std::string& error) {
         for (const auto& [id, p] : s["products"].items()) {
             const json result = p.is_object() ? p.value("result", json()) : p;
             static const char* kinds[] = {"delivered", "cancelled", "failed", "twice"};
-            if (!result.is_string() ||
-                std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return result == k; })) {
+            if (!result.is_string() || std::none_of(std::begin(kinds), std::end(kinds),
+                                                    [&](const char* k) { return result == k; })) {
                 error = "product \"" + id + "\": result must be delivered, cancelled, failed or twice";
                 return false;
             }
@@ -69,8 +71,17 @@ bool Check(const json& s, std::string& error) {
     }
     if (s.contains("messages")) {
         for (const auto& m : s["messages"]) {
-            if (!m.is_object() || !m.value("object", json()).is_string() || !m.value("method", json()).is_string()) {
+            if (!m.is_object() || !m.value("object", json()).is_string() ||
+                !m.value("method", json()).is_string()) {
                 error = "each message needs \"object\" and \"method\" texts";
+                return false;
+            }
+        }
+    }
+    if (s.contains("results")) {
+        for (const auto& r : s["results"]) {
+            if (!r.is_object() || !r.value("code", json()).is_number_integer()) {
+                error = "each result needs a whole-number \"code\"";
                 return false;
             }
         }
@@ -99,9 +110,20 @@ std::unique_ptr<ScriptedHost> ScriptedHost::FromJson(const json& script, std::st
             msg.arg = m.value("arg", std::string());
             host->messages_.push_back(std::move(msg));
         }
-        std::stable_sort(host->messages_.begin(), host->messages_.end(),
-                         [](const Message& a, const Message& b) { return a.at < b.at; });
     }
+    if (script.contains("results")) {
+        for (const auto& r : script["results"]) {
+            Message msg;
+            msg.at = r.value("at", 0.0);
+            msg.isResult = true;
+            msg.code = r["code"].get<int>();
+            msg.arg = r.value("msg", std::string());
+            msg.failed = r.value("failed", false);
+            host->messages_.push_back(std::move(msg));
+        }
+    }
+    std::stable_sort(host->messages_.begin(), host->messages_.end(),
+                     [](const Message& a, const Message& b) { return a.at < b.at; });
     host->worker_ = std::thread([h = host.get()] { h->WorkerLoop(); });
     return host;
 }
@@ -271,7 +293,8 @@ bool ScriptedHost::HasClass(const std::string& className) const {
     return script_.contains("static") && script_["static"].contains(className);
 }
 
-Boxed ScriptedHost::CallStatic(const std::string& className, const std::string& method, const BoxedArgs& args) {
+Boxed ScriptedHost::CallStatic(const std::string& className, const std::string& method,
+                               const BoxedArgs& args) {
     RecordCall("static", className + "." + method, args);
     if (!HasClass(className)) return {};
     const json& methods = script_["static"][className];
@@ -295,11 +318,18 @@ void ScriptedHost::Poll() {
     WaitIdle();
     const double now = Time::unscaledTime();
     if (!startTime_) startTime_ = now;
+    bool posted = false;
     while (nextMessage_ < messages_.size() && messages_[nextMessage_].at <= now - *startTime_) {
         const Message& m = messages_[nextMessage_++];
+        if (m.isResult) {
+            m.failed ? Fail(m.code, m.arg) : Succeed(m.code, m.arg);
+            posted = true;
+            continue;
+        }
         Record({"message", m.method, {m.object, m.arg}});
         SendMessageByName(m.object, m.method, m.arg);
     }
+    if (posted) WaitIdle();  // a timed answer reaches the proxy in the frame it is due
 }
 
 std::vector<ScriptedHost::Entry> ScriptedHost::journal() const {

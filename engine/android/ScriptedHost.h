@@ -2,12 +2,11 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/android/PlatformHost.h"
 
@@ -31,6 +30,9 @@ namespace engine {
 //   "rate_returns": bool, "share_returns": bool
 //   "static": {"<class>": {"<method>": <answer> | {"<first argument>": <answer>}}}
 //   "messages": [{"at": <seconds>, "object": "<name>", "method": "<name>", "arg": "<text>"}]
+//   "results": [{"at": <seconds>, "code": <int>, "msg": "<text>", "failed": bool}]
+//       answers nobody asked for, as a device sends a purchase it re-delivers at start
+// Times count from the host's first frame, on the unscaled clock.
 class ScriptedHost : public PlatformHost {
   public:
     struct Entry {
@@ -73,6 +75,9 @@ class ScriptedHost : public PlatformHost {
     struct Message {
         double at = 0;
         std::string object, method, arg;
+        bool isResult = false;  // an answer through the proxy rather than a message by name
+        int code = 0;
+        bool failed = false;
     };
     ScriptedHost() = default;
     void Record(Entry entry);

@@ -106,8 +106,8 @@ struct DeliveryRowData : VRowData {
     int32_t giftDaysUsed = 0;  // of those, given with the purchase
     int32_t trial = 0;         // 1: the trial subscription
     int32_t coins = 0;
-    std::vector<BaseIntList> props;  // prop key, count
-    std::vector<std::string> popups; // "superaim_tip", "coin_tips", "show_gift"
+    std::vector<BaseIntList> props;   // prop key, count
+    std::vector<std::string> popups;  // "superaim_tip", "coin_tips", "show_gift"
 };
 
 struct ProductRowData : VRowData {
@@ -235,9 +235,9 @@ void VisitFields(V&& v, LoginFreeGiftRowData& r) {
 }
 template <class V>
 void VisitFields(V&& v, DeliveryRowData& r) {
-    v("key", r.key), v("valueGift", r.valueGift), v("superAim", r.superAim), v("subscription", r.subscription),
-        v("giftDays", r.giftDays), v("giftDaysUsed", r.giftDaysUsed), v("trial", r.trial), v("coins", r.coins),
-        v("props", r.props), v("popups", r.popups);
+    v("key", r.key), v("valueGift", r.valueGift), v("superAim", r.superAim),
+        v("subscription", r.subscription), v("giftDays", r.giftDays), v("giftDaysUsed", r.giftDaysUsed),
+        v("trial", r.trial), v("coins", r.coins), v("props", r.props), v("popups", r.popups);
 }
 template <class V>
 void VisitFields(V&& v, ProductRowData& r) {

@@ -199,19 +199,30 @@ class Receiver : public engine::Behaviour, public engine::PlatformMessageReceive
     std::vector<std::string> got;
 };
 
-TEST(PlatformHostTest, TimedMessagesReachTheirObjectByNameOnPoll) {
+TEST(PlatformHostTest, TimedMessagesAndResultsArriveOnPoll) {
     engine::Time::Reset();
     auto go = engine::GameObject::Create("(singleton) Receiver");
     auto* receiver = go->AddComponent<Receiver>();
-    auto host = Host(R"({"messages": [{"at": 1.0, "object": "(singleton) Receiver", "method": "Take", "arg": "b"},
+    auto host =
+        Host(R"({"messages": [{"at": 1.0, "object": "(singleton) Receiver", "method": "Take", "arg": "b"},
                                       {"at": 0.5, "object": "(singleton) Receiver", "method": "Take", "arg": "a"},
                                       {"at": 0.5, "object": "nobody", "method": "Take", "arg": "lost"},
-                                      {"at": 0.5, "object": "(singleton) Receiver", "method": "Other", "arg": "x"}]})");
+                                      {"at": 0.5, "object": "(singleton) Receiver", "method": "Other", "arg": "x"}],
+                    "results": [{"at": 0.75, "code": 2001, "msg": "11,GPA.R"},
+                                {"at": 0.75, "code": 1001, "msg": "video", "failed": true}]})");
+    auto proxy = std::make_shared<RecordingProxy>();
+    host->SetAdCallBack(proxy);
+    std::vector<std::vector<Result>> answers;
     for (int i = 0; i < 6; ++i) {
         host->Poll();
+        answers.push_back(proxy->Take());
         engine::Time::BeginFrame(0.25f);
     }
     EXPECT_EQ(receiver->got, (std::vector<std::string>{"a@0.500000", "b@1.000000"}));
+    // Due at 0.75 s, they reach the proxy within that frame's poll.
+    EXPECT_EQ(answers[2], std::vector<Result>{});
+    EXPECT_EQ(answers[3],
+              (std::vector<Result>{{"success", 2001, "11,GPA.R", false}, {"failed", 1001, "video", false}}));
     EXPECT_EQ(host->Count("message", "Take"), 3);
     engine::World::Reset();
 }

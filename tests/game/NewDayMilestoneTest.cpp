@@ -22,7 +22,9 @@ class NewDayMilestoneTest : public gametest::DataFixture {
                   "10031,2,31,day31,i31\n");
         platform_.host().ClearJournal();
     }
-    std::vector<std::string> Tracked() { return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent"); }
+    std::vector<std::string> Tracked() {
+        return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent");
+    }
 
     testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};
 };

@@ -58,8 +58,14 @@ class ProductDeliveryTest : public gametest::DataFixture {
     };
     Snapshot Take() {
         auto a = archive();
-        Snapshot s{a->GameCoin(), {}, a->IsSuperAimPlayer(), a->IsInSubscriptionState(), a->MSubscriptRemainTimes(),
-                   a->MSubscriptionDailyGift(), a->BuySubscriptValue(), DataRecord::IsBuyValueGfit()};
+        Snapshot s{a->GameCoin(),
+                   {},
+                   a->IsSuperAimPlayer(),
+                   a->IsInSubscriptionState(),
+                   a->MSubscriptRemainTimes(),
+                   a->MSubscriptionDailyGift(),
+                   a->BuySubscriptValue(),
+                   DataRecord::IsBuyValueGfit()};
         for (int key : kProps) s.props[key] = a->GetPropBtnCount(key);
         return s;
     }
@@ -88,8 +94,8 @@ TEST_F(ProductDeliveryTest, EachProductGrantsExactlyItsRow) {
         int coins;
         std::map<int, int> props;
         bool superAim = false;
-        std::optional<int> remain;           // subscription gift days left
-        const char* end = nullptr;           // subscription end, local time
+        std::optional<int> remain;  // subscription gift days left
+        const char* end = nullptr;  // subscription end, local time
         int trial = 0, valueGift = 0;
     };
     const std::map<int, int> each1{{10001, 1}, {10002, 1}, {10004, 1}, {10005, 1}, {10006, 1}};
@@ -97,25 +103,25 @@ TEST_F(ProductDeliveryTest, EachProductGrantsExactlyItsRow) {
         return std::map<int, int>{{10001, n}, {10002, n}, {10004, n}, {10005, n}, {10006, n}};
     };
     const Grant grants[] = {
-        {"1", 600, {}},
-        {"2", 1200, {}},
-        {"3", 2070, {}},
-        {"4", 4320, {}},
-        {"5", 8500, {}},
-        {"6", 19200, {}},
-        {"7", 0, {}, true},
+        {"1", 600, {}, false, std::nullopt, nullptr, 0, 0},
+        {"2", 1200, {}, false, std::nullopt, nullptr, 0, 0},
+        {"3", 2070, {}, false, std::nullopt, nullptr, 0, 0},
+        {"4", 4320, {}, false, std::nullopt, nullptr, 0, 0},
+        {"5", 8500, {}, false, std::nullopt, nullptr, 0, 0},
+        {"6", 19200, {}, false, std::nullopt, nullptr, 0, 0},
+        {"7", 0, {}, true, std::nullopt, nullptr, 0, 0},
         {"8", 600, {}, false, std::nullopt, nullptr, 0, 1},
-        {"9", 800, each(2)},
-        {"10", 1200, each1},
-        {"11", 4000, {}, true},
-        {"12", 6000, each(5)},
-        {"13", 12000, {{10004, 20}, {10001, 20}}},
-        {"14", 30000, each(20)},
-        {"15", 300, {{10004, 3}}, true, 29, "2024-06-01 10:00:00"},
-        {"16", 300, {{10004, 3}}, true, 365, "2025-05-01 10:00:00"},
-        {"17", 300, {{10004, 3}}, true, 3, "2024-05-11 10:00:00", 1},
-        {"18", 500, {}},
-        {"19", 0, each1},
+        {"9", 800, each(2), false, std::nullopt, nullptr, 0, 0},
+        {"10", 1200, each1, false, std::nullopt, nullptr, 0, 0},
+        {"11", 4000, {}, true, std::nullopt, nullptr, 0, 0},
+        {"12", 6000, each(5), false, std::nullopt, nullptr, 0, 0},
+        {"13", 12000, {{10004, 20}, {10001, 20}}, false, std::nullopt, nullptr, 0, 0},
+        {"14", 30000, each(20), false, std::nullopt, nullptr, 0, 0},
+        {"15", 300, {{10004, 3}}, true, 29, "2024-06-01 10:00:00", 0, 0},
+        {"16", 300, {{10004, 3}}, true, 365, "2025-05-01 10:00:00", 0, 0},
+        {"17", 300, {{10004, 3}}, true, 3, "2024-05-11 10:00:00", 1, 0},
+        {"18", 500, {}, false, std::nullopt, nullptr, 0, 0},
+        {"19", 0, each1, false, std::nullopt, nullptr, 0, 0},
     };
     for (const Grant& g : grants) {
         SCOPED_TRACE(std::string("product ") + g.id);
@@ -125,7 +131,8 @@ TEST_F(ProductDeliveryTest, EachProductGrantsExactlyItsRow) {
         EXPECT_EQ(after.coins - before.coins, g.coins);
         for (int key : kProps) {
             const auto it = g.props.find(key);
-            EXPECT_EQ(after.props.at(key) - before.props.at(key), it == g.props.end() ? 0 : it->second) << key;
+            EXPECT_EQ(after.props.at(key) - before.props.at(key), it == g.props.end() ? 0 : it->second)
+                << key;
         }
         EXPECT_EQ(after.superAim, before.superAim || g.superAim);
         if (g.remain) {

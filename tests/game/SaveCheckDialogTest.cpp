@@ -125,7 +125,8 @@ TEST_F(SaveCheckDialogTest, ContactUsMailsTheCodeToTheConfiguredAddress) {
     EXPECT_EQ(Unescape(mails_[0].substr(prefix.size(), bodyAt - prefix.size())), subject);
     EXPECT_EQ(mails_[0].find_first_of(" +"), std::string::npos) << mails_[0];
     EXPECT_EQ(mails_[0].substr(bodyAt + 6),
-              "(Please%20Don%27t%20Delete)DataError%20Commit.%20ErrorCode%3A%2012%20.%0A%0AThanks%20for%20your%20help!");
+              "(Please%20Don%27t%20Delete)DataError%20Commit.%20ErrorCode%3A%2012%20.%0A%0AThanks%20for%"
+              "20your%20help!");
 }
 
 TEST_F(SaveCheckDialogTest, WithoutASupportAddressNothingOpens) {

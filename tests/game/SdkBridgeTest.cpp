@@ -170,21 +170,8 @@ TEST_F(SdkBridgeTest, AnAdFreePlayerSeesNoBanner) {
     EXPECT_EQ(Calls("hideBanner"), 1);  // the shown one goes at once
 }
 
-// Counts every call that reaches a device without an activity.
-class CountingHost : public engine::NoActivityHost {
-  public:
-    void CallActivity(const std::string&, const engine::BoxedArgs&) override { ++calls; }
-    bool CallActivityBool(const std::string&, const engine::BoxedArgs&) override { return ++calls, false; }
-    float CallActivityFloat(const std::string&, const engine::BoxedArgs&) override { return ++calls, 0.f; }
-    engine::Boxed CallStatic(const std::string&, const std::string&, const engine::BoxedArgs&) override {
-        return ++calls, engine::Boxed{};
-    }
-    void RunOnUiThread(std::function<void()>) override { ++calls; }
-    inline static int calls = 0;
-};
-
 TEST_F(SdkBridgeTest, WithoutAnActivityNothingIsCalledAndEveryQueryIsFalse) {
-    engine::PlatformHost::Install(std::make_unique<CountingHost>());
+    engine::PlatformHost::Install(std::make_unique<testsupport::CountingHost>());
     SDKManager* sdk = SDKManager::Instance();
     TolvicSdk* maker = TolvicSdk::Instance();
     ASSERT_TRUE(sdk && maker);
@@ -213,7 +200,7 @@ TEST_F(SdkBridgeTest, WithoutAnActivityNothingIsCalledAndEveryQueryIsFalse) {
     maker->ShowAndroidToast("hello");
     maker->ShowInterstitial();
     maker->onEvent("revive_video");
-    EXPECT_EQ(CountingHost::calls, 0);
+    EXPECT_EQ(testsupport::CountingHost::calls, 0);
     engine::PlatformHost::Install(nullptr);
 }
 

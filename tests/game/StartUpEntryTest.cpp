@@ -158,7 +158,9 @@ class InterstitialCountTest : public StartUpEntryTest {
         entry_->OnCloseInitializeAdCallBack("interstitial", "onAdClosed");
     }
 
-    std::vector<std::string> Tracked() { return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent"); }
+    std::vector<std::string> Tracked() {
+        return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent");
+    }
 
     testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};
     std::unique_ptr<FakeSourceScope> scope_;

@@ -91,7 +91,8 @@ TEST_F(StartUpIdleAdTest, ATapRestartsTheCountdownAndEveryIdleStretchAsksAgain) 
         platform.host().WaitIdle();
         int n = 0;
         for (const auto& e : platform.host().journal())
-            n += e.kind == "activity" && e.name == "showInterstitial" && e.args == std::vector<std::string>{"noaction"};
+            n += e.kind == "activity" && e.name == "showInterstitial" &&
+                 e.args == std::vector<std::string>{"noaction"};
         return n;
     };
 

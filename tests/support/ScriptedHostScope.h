@@ -39,6 +39,19 @@ class ScriptedHostScope {
     engine::ScriptedHost* host_ = nullptr;
 };
 
+// Counts every call that reaches a device without an activity.
+class CountingHost : public engine::NoActivityHost {
+  public:
+    void CallActivity(const std::string&, const engine::BoxedArgs&) override { ++calls; }
+    bool CallActivityBool(const std::string&, const engine::BoxedArgs&) override { return ++calls, false; }
+    float CallActivityFloat(const std::string&, const engine::BoxedArgs&) override { return ++calls, 0.f; }
+    engine::Boxed CallStatic(const std::string&, const std::string&, const engine::BoxedArgs&) override {
+        return ++calls, engine::Boxed{};
+    }
+    void RunOnUiThread(std::function<void()>) override { ++calls; }
+    inline static int calls = 0;
+};
+
 // Tokens sent to the attribution class.
 inline const char* kAttributionScript = R"({"static": {"tolvane.attribution.Tracker": {}}})";
 

@@ -207,8 +207,8 @@ struct Checker {
         auto props = Get<framework::PropbtnSheetData>();
         for (size_t r = 0; r < deliveries->rows().size(); ++r) {
             const auto& row = *deliveries->rows()[r];
-            const std::string where = file + ":" + std::to_string(lines["DeliverySheetData"][r]) + ": product " +
-                                      std::to_string(row.key);
+            const std::string where = file + ":" + std::to_string(lines["DeliverySheetData"][r]) +
+                                      ": product " + std::to_string(row.key);
             for (int32_t flag : {row.valueGift, row.superAim, row.trial})
                 if (flag != 0 && flag != 1) Error(where + ": a flag is neither 0 nor 1");
             if (row.coins < 0) Error(where + ": negative coins");
@@ -220,12 +220,15 @@ struct Checker {
                 }
             }
             const std::string& length = row.subscription;
-            const bool lengthOk = length.empty() || (length.size() >= 2 && std::string("DMY").find(length.back()) != std::string::npos &&
-                                                     std::all_of(length.begin(), length.end() - 1, ::isdigit) && length[0] != '0');
+            const bool lengthOk =
+                length.empty() ||
+                (length.size() >= 2 && std::string("DMY").find(length.back()) != std::string::npos &&
+                 std::all_of(length.begin(), length.end() - 1, ::isdigit) && length[0] != '0');
             if (!lengthOk) Error(where + ": subscription length is not like 10D, 1M or 1Y");
             if (length.empty() && (row.giftDays || row.giftDaysUsed || row.trial))
                 Error(where + ": gift days or trial without a subscription");
-            if (row.giftDaysUsed < 0 || row.giftDaysUsed > row.giftDays) Error(where + ": more gift days used than given");
+            if (row.giftDaysUsed < 0 || row.giftDaysUsed > row.giftDays)
+                Error(where + ": more gift days used than given");
             for (const auto& popup : row.popups) {
                 if (popup != "coin_tips" && popup != "superaim_tip" && popup != "show_gift")
                     Error(where + ": unknown pop-up " + popup);
@@ -237,11 +240,11 @@ struct Checker {
         for (size_t r = 0; r < products->rows().size(); ++r) {
             const auto& row = *products->rows()[r];
             if (row.dravik.empty()) continue;
-            const bool known = std::all_of(row.dravik.begin(), row.dravik.end(), ::isdigit) && row.dravik.size() < 9 &&
-                               deliveries->GetRowData(std::stoi(row.dravik), true);
+            const bool known = std::all_of(row.dravik.begin(), row.dravik.end(), ::isdigit) &&
+                               row.dravik.size() < 9 && deliveries->GetRowData(std::stoi(row.dravik), true);
             if (!known) {
-                Error(FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]) + ": dravik " +
-                      row.dravik + " is no product of DeliverySheetData");
+                Error(FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]) +
+                      ": dravik " + row.dravik + " is no product of DeliverySheetData");
             }
         }
     }
