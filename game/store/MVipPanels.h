@@ -14,3 +14,10 @@ class MVipPopPanel : public MPlaceholderPanel {
   public:
     MVipPopPanel() : MPlaceholderPanel("vippop_panel", MPanelType::Full) {}
 };
+
+// Least form of the subscriber tip panel; the caller grants the daily gift in its open callback.
+class MVipTipPanel : public MPlaceholderPanel {
+    ENGINE_TYPE(MVipTipPanel, MPlaceholderPanel)
+  public:
+    MVipTipPanel() : MPlaceholderPanel("viptip_panel", MPanelType::Middle) {}
+};
