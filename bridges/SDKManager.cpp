@@ -66,6 +66,11 @@ void SDKManager::Call(const std::string& method, const BoxedArgs& args) {
     if (activity()) Host().CallActivity(method, args);
 }
 
+// Only a request that reached the platform can be answered, so only those are noted.
+DravikCallbackManager* SDKManager::Requests() const {
+    return activity() ? DravikCallbackManager::Instance() : nullptr;
+}
+
 bool SDKManager::AdFree() const {
     auto archive = framework::V::ArchiveModule<MArchiveModule>();
     return archive && (archive->IsRemovedAd() || archive->IsInSubscriptionState());
@@ -134,12 +139,12 @@ bool SDKManager::HasNativeAd(const std::string& type) {
 }
 
 void SDKManager::ShowInterstitial(const std::string& type) {
-    if (auto* receiver = DravikCallbackManager::Instance()) receiver->NoteInterstitialRequest();
+    if (auto* receiver = Requests()) receiver->NoteInterstitialRequest();
     Call("showInterstitial", {type});
 }
 
 void SDKManager::ShowVideo(const std::string& type) {
-    if (auto* receiver = DravikCallbackManager::Instance()) receiver->NoteVideoRequest();
+    if (auto* receiver = Requests()) receiver->NoteVideoRequest();
     Call("showVideo", {type});
 }
 
@@ -161,12 +166,12 @@ bool SDKManager::HasIncentiveVideo(const std::string& type) {
 
 void SDKManager::Pay(const std::string& productId) {
     engine::Log::Info("----->DravikSDK::Pay,productId = " + productId);
-    if (auto* receiver = DravikCallbackManager::Instance()) receiver->NotePayRequest(productId);
+    if (auto* receiver = Requests()) receiver->NotePayRequest(productId);
     Call("pay", {productId});
 }
 
 void SDKManager::UseRedemptionCode(const std::string& redemptionCode) {
-    if (auto* receiver = DravikCallbackManager::Instance()) receiver->NoteRedeemRequest();
+    if (auto* receiver = Requests()) receiver->NoteRedeemRequest();
     Call("useRedemptionCode", {redemptionCode});
 }
 

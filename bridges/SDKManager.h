@@ -9,6 +9,7 @@
 #include "framework/core/VTimer.h"
 
 class IAdCallback;
+class DravikCallbackManager;
 
 // The proxy the publisher's SDK answers through ("com.tolvane.adlib.ICallBack"). A message is
 // handled as a success result of the same code.
@@ -91,6 +92,7 @@ class SDKManager : public framework::TolvicSingleton<SDKManager> {
     bool activity() const { return Host().hasActivity(); }
     void Call(const std::string& method, const engine::BoxedArgs& args = {});
     bool AdFree() const;
+    DravikCallbackManager* Requests() const;
 
     std::optional<framework::VTimer> bannerTimer;
 };

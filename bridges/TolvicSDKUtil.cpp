@@ -1,11 +1,13 @@
 #include "bridges/TolvicSDKUtil.h"
 
+#include <cmath>
 #include <optional>
 
 #include "bridges/BridgeText.h"
 #include "bridges/TolvicSdk.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Random.h"
 #include "game/data/MConfig.h"
 
 namespace {
@@ -172,13 +174,69 @@ void TolvicSDKUtil::OpenFaceboolURL(const std::string& url) {
 
 // ---- rules ----
 
+namespace {
+
+// The start gate of the ad rules: false when the rule must not run yet.
+bool PassesStart(const std::string& group, const char* startKey, int playTrack, bool isShowOrRate) {
+    const auto start = IntOf(group, startKey);
+    return !start || !(*start > playTrack || (*start == 0 && !isShowOrRate));
+}
+
+// The share rule of "ad_interstitial" and "ad_native": below 1 a chance, from 1 on an interval.
+bool ShareSays(const std::string& group, const std::string& key, int playTrack) {
+    double x = 0;
+    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), x) || x <= 0)
+        return false;
+    if (x < 1) return x >= engine::Random::Value();
+    const int every = static_cast<int>(std::ceil(x));
+    return playTrack % every == 0;
+}
+
+}  // namespace
+
+bool TolvicSDKUtil::ShowInterstialAD(int playTrack, bool isShowOrRate, int type) {
+    return ShowInterstialAD(playTrack, isShowOrRate, type, AD_INTERSTITIAL);
+}
+
+bool TolvicSDKUtil::ShowInterstialAD(int playTrack, bool isShowOrRate, int type, const std::string& key) {
+    const std::string group = TolvicGetOnlineParam(IN_APP_AD_OPTS);
+    if (!PassesStart(group, INTERSTITIAL_START, playTrack, isShowOrRate) || !ShareSays(group, key, playTrack))
+        return false;
+    TolvicShowInterstitial(type);
+    return true;
+}
+
+bool TolvicSDKUtil::ShowNativeAD(int playTrack, bool isShowOrRate, int width, int height, int x, int y) {
+    const std::string group = TolvicGetOnlineParam(IN_APP_AD_OPTS);
+    if (!PassesStart(group, NATIVE_START, playTrack, isShowOrRate) || !ShareSays(group, AD_NATIVE, playTrack))
+        return false;
+    TolvicShowNative(width, height, x, y);
+    return true;
+}
+
+bool TolvicSDKUtil::ShowRateBoard(int playTrack, bool isShowOrRate, bool& isShow5StarPanel) {
+    isShow5StarPanel = false;
+    if (isShowOrRate) return false;
+    const std::string group = TolvicGetOnlineParam(IN_APP_OPTS);
+    const auto r = IntOf(group, RATE_POP);
+    if (!r || *r == 0 || *r > playTrack) return false;
+    isShow5StarPanel = IntOf(group, RATE_POP_TYPE) == 1 && !TolvicGetCheckCtrl();
+    return true;
+}
+
+void TolvicSDKUtil::ShowBannerAD(int playTrack, bool isShowOrRate, int bannerType, const std::string& key) {
+    BannerRule(playTrack, isShowOrRate, bannerType, key.c_str());
+}
+
 bool TolvicSDKUtil::ShowBannerAD(int playTrack, bool isShowOrRate, int bannerType) {
+    return BannerRule(playTrack, isShowOrRate, bannerType, AD_BANNER);
+}
+
+bool TolvicSDKUtil::BannerRule(int playTrack, bool isShowOrRate, int bannerType, const char* key) {
     const std::string group = TolvicGetOnlineParam(IN_APP_AD_OPTS);
     engine::Log::Info(std::string(IN_APP_AD_OPTS) + " = " + group);
-    if (auto start = IntOf(group, BANNER_START)) {
-        if (*start > playTrack || (*start == 0 && !isShowOrRate)) return false;
-    }
-    const auto v = IntOf(group, AD_BANNER);
+    if (!PassesStart(group, BANNER_START, playTrack, isShowOrRate)) return false;
+    const auto v = IntOf(group, key);
     if (!v) return false;
     if (*v == 0) {
         TolvicHideBanner();

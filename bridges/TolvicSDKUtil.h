@@ -52,6 +52,14 @@ class TolvicSDKUtil {
 
     // The banner rule of "in_app_ad_opts"; true when it showed the banner.
     static bool ShowBannerAD(int playTrack, bool isShowOrRate, int bannerType);
+    // The interstitial and native rules of "in_app_ad_opts" (no screen uses them); true when the
+    // ad was asked for. With a key, that key replaces "ad_interstitial" / "ad_banner".
+    static bool ShowInterstialAD(int playTrack, bool isShowOrRate, int type);
+    static bool ShowInterstialAD(int playTrack, bool isShowOrRate, int type, const std::string& key);
+    static bool ShowNativeAD(int playTrack, bool isShowOrRate, int width, int height, int x, int y);
+    static void ShowBannerAD(int playTrack, bool isShowOrRate, int bannerType, const std::string& key);
+    // The rating rule of "in_app_opts" (no screen uses it).
+    static bool ShowRateBoard(int playTrack, bool isShowOrRate, bool& isShow5StarPanel);
     // The cross-promotion icon type of "in_app_opts" for home and the level end; -1: none.
     static int GetInfo2HomeIcon();
     static int GetInfo2OverIcon();
@@ -66,4 +74,7 @@ class TolvicSDKUtil {
     using LinkOpener = std::function<bool(const std::string& url)>;
     // Where links go; the desktop's handler unless a test sets another. Null restores it.
     static void SetLinkOpener(LinkOpener opener);
+
+  private:
+    static bool BannerRule(int playTrack, bool isShowOrRate, int bannerType, const char* key);
 };

@@ -88,9 +88,6 @@ std::string Application::operatingSystem() {
     return std::string(u.sysname) + " " + u.release + " " + u.version;
 }
 
-// The package id the store and the platform side know the game by.
-std::string Application::identifier() { return "com.bounce.game"; }
-
 bool Application::OpenURL(const std::string& url) {
     if (S().headless) return false;
     if (SDL_OpenURL(url.c_str()) != 0) {

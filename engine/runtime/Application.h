@@ -38,8 +38,6 @@ class Application {
     static std::string deviceModel();
     // The operating system's description ("Linux 6.1.0 #1 SMP ..."), for support mails.
     static std::string operatingSystem();
-    // The application's package id.
-    static std::string identifier();
     // Hands a link (web page, "mailto:") to the desktop's default handler. Headless runs open
     // nothing and answer false.
     static bool OpenURL(const std::string& url);

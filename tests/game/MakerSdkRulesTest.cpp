@@ -192,6 +192,37 @@ TEST_F(MakerSdkTest, TheBannerAndIconRulesFollowTheirGroups) {
                       std::string(c.call) == call ? 1 : 0)
                 << call;
     }
+    struct ShareCase {
+        const char* group;
+        int playTrack;
+        bool isShowOrRate;
+        bool asked;
+    };
+    const ShareCase shares[] = {
+        {"{ad_interstitial=3}", 6, false, true},
+        {"{ad_interstitial=3}", 7, false, false},
+        {"{ad_interstitial=2.5}", 6, false, true},
+        {"{ad_interstitial=0}", 6, false, false},
+        {"{ad_interstitial=x}", 6, false, false},
+        {"{interstitial_start=5}{ad_interstitial=1}", 4, true, false},
+        {"{interstitial_start=0}{ad_interstitial=1}", 4, false, false},
+        {"{interstitial_start=0}{ad_interstitial=1}", 4, true, true},
+    };
+    for (const ShareCase& c : shares) {
+        SCOPED_TRACE(c.group);
+        Groups(std::string(R"({"in_app_ad_opts": ")") + c.group + "\"}");
+        EXPECT_EQ(TolvicSDKUtil::ShowInterstialAD(c.playTrack, c.isShowOrRate, 1), c.asked);
+        EXPECT_EQ(MakerInterstitials(), c.asked ? 1 : 0);
+    }
+
+    Groups(R"({"in_app_opts": "{rate_pop=3}{rate_pop_type=1}"})");
+    bool fiveStars = true;
+    EXPECT_FALSE(TolvicSDKUtil::ShowRateBoard(2, false, fiveStars));
+    EXPECT_FALSE(fiveStars);
+    EXPECT_FALSE(TolvicSDKUtil::ShowRateBoard(3, true, fiveStars));
+    EXPECT_TRUE(TolvicSDKUtil::ShowRateBoard(3, false, fiveStars));
+    EXPECT_TRUE(fiveStars);  // the check switch reads false on a device with the SDK
+
     Groups(R"({"in_app_opts": "{guide_icon_swt=1}{result_icon_swt=0}{guide_icon_type=2}"})");
     EXPECT_EQ(TolvicSDKUtil::GetInfo2HomeIcon(), 2);
     EXPECT_EQ(TolvicSDKUtil::GetInfo2OverIcon(), -1);

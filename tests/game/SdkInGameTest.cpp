@@ -38,6 +38,19 @@ TEST_F(SdkInGameTest, WithoutAScriptNothingReachesThePlatform) {
     engine::PlatformHost::Install(nullptr);
 }
 
+TEST_F(SdkInGameTest, AnAdFreePlayerIsShownNoIdleInterstitialAndNoBanner) {
+    testsupport::ScriptedHostScope platform("{}");
+    {
+        auto save = SaveBeforeStart();
+        save->RemoveAD(MArchiveModule::MISTERYCOUNT);
+    }
+    ASSERT_NO_FATAL_FAILURE(LaunchWithSave());
+    Seconds(100);  // two idle stretches and several banner periods
+    platform->WaitIdle();
+    EXPECT_EQ(platform->Count("activity", "showInterstitial"), 0);
+    EXPECT_EQ(platform->Count("activity", "showBanner"), 0);
+}
+
 TEST_F(SdkInGameTest, SuperAimAndCoinsShowTheSuperAimTipFirst) {
     testsupport::ScriptedHostScope platform(
         R"({"products": {"11": {"result": "delivered", "order": "GPA.11"}}})");
