@@ -1,9 +1,11 @@
 // The game's executable: a portrait window (or headless), the first scene, the frame loop.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Display.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/InputRecorder.h"
 #include "engine/runtime/InputScript.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Loop.h"
@@ -68,6 +71,14 @@ int main(int argc, char** argv) {
     Application::setPersistentDataPath(dataDir);
     Application::setPackagePath(opt.packageDir.empty() ? DefaultPackageDir() : opt.packageDir);
     PlayerPrefs::Open(dataDir + "/prefs.json");
+    if (!opt.recordFile.empty()) {
+        // A recording replays only with the seed and clock it ran with: fix both when not given.
+        if (!opt.seed) opt.seed = std::random_device{}() & 0x7fffffff;
+        if (opt.clock.empty()) {
+            auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+            opt.clock = WallClock::FormatLocal(now);
+        }
+    }
     if (opt.seed) Random::Seed(*opt.seed);
     if (!opt.clock.empty()) {
         WallClock::TimePoint start;
@@ -90,8 +101,23 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    InputRecorder recorder;
+    if (!opt.recordFile.empty()) {
+        std::string header = "input of a bounce session; replay it with\n  bounce --headless --seed " +
+                             std::to_string(*opt.seed) + " --clock \"" + opt.clock + "\" --input " +
+                             opt.recordFile + "\non a copy of the data folder as it was when the session started";
+        if (!recorder.Start(opt.recordFile, header, error)) {
+            std::fprintf(stderr, "bounce: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     DisplayConfig display;
     display.headless = opt.headless;
+    // A recorded window session runs on fixed frame steps paced by the loop, as a replay does.
+    if (recorder.recording()) display.vsync = false;
+    display.width = opt.screenWidth;
+    display.height = opt.screenHeight;
     if (!Display::Open(display)) return 1;
     Audio::Open();  // without a sound device the game runs silent
 
@@ -108,13 +134,16 @@ int main(int argc, char** argv) {
     loop.render = [] { Display::RenderFrame(); };
     loop.screenshot = [](const std::string& path) { return Display::SaveScreenshot(path); };
     if (!opt.inputFile.empty()) loop.script = &script;
+    if (recorder.recording()) loop.recorder = &recorder;
 
     LoopOptions lo;
     lo.headless = opt.headless;
     lo.maxFrames = opt.frames;
     lo.screenshotPath = opt.screenshot;
     lo.screenshotAt = opt.screenshotAt;
+    lo.fixedFrameStep = recorder.recording();
     int code = loop.Run(lo);
+    recorder.Stop();
 
     PlayerPrefs::Save();
     World::Reset();

@@ -1,3 +1,4 @@
+#include "engine/anim/AnimatorController.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/PhysicsAssets.h"
 #include "engine/assets/RenderAssets.h"
@@ -26,6 +27,7 @@ void EnsureBuiltinAssetTypes() {
     RegisterParticleAssetTypes();
     RegisterAudioAssetTypes();
     RegisterPhysicsAssetTypes();
+    RegisterAnimAssetTypes();
 }
 
 }  // namespace engine

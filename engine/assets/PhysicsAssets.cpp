@@ -3,13 +3,49 @@
 #include "engine/assets/Prefab.h"
 #include "engine/assets/TemplateFields.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
 
 namespace engine {
 namespace {
 using namespace fields;
 
-// Fields every collider takes: "offset" [x, y] and "isTrigger".
+constexpr const char* kBodyTypes[] = {"Dynamic", "Kinematic", "Static"};
+constexpr const char* kDetection[] = {"Discrete", "Continuous"};
+
+Component* MakeRigidbody(GameObject& go, const nlohmann::json& f, const InstantiateContext&) {
+    auto* b = go.AddComponent<Rigidbody2D>();
+    RigidbodyType2D type = b->bodyType();
+    CollisionDetectionMode2D detection = b->collisionDetectionMode();
+    float mass = b->mass(), gravity = b->gravityScale(), drag = b->drag(), angularDrag = b->angularDrag();
+    if (!ReadEnum(f, "bodyType", kBodyTypes, type) || !ReadEnum(f, "collisionDetection", kDetection, detection) ||
+        !ReadNumber(f, "mass", mass) || !ReadNumber(f, "gravityScale", gravity) || !ReadNumber(f, "drag", drag) ||
+        !ReadNumber(f, "angularDrag", angularDrag))
+        return Drop(b);
+    b->setBodyType(type);
+    b->setCollisionDetectionMode(detection);
+    b->setMass(mass);
+    b->setGravityScale(gravity);
+    b->setDrag(drag);
+    b->setAngularDrag(angularDrag);
+    return b;
+}
+
+// A collider's own "material": {"friction", "bounciness", "restitutionThreshold"}.
+bool ReadMaterial(const nlohmann::json& f, Collider2D& c) {
+    if (!f.contains("material")) return true;
+    const auto& m = f["material"];
+    if (!m.is_object()) return false;
+    auto mat = std::make_shared<PhysicsMaterial2D>();
+    if (!ReadNumber(m, "friction", mat->friction) || !ReadNumber(m, "bounciness", mat->bounciness) ||
+        !ReadNumber(m, "restitutionThreshold", mat->restitutionThreshold))
+        return false;
+    c.setSharedMaterial(std::move(mat));
+    return true;
+}
+
+// Fields every collider takes: "offset" [x, y], "isTrigger" and "material".
 bool ReadColliderFields(const nlohmann::json& f, Collider2D& c) {
+    if (!ReadMaterial(f, c)) return false;
     Vec2 offset = c.offset();
     bool trigger = c.isTrigger();
     if (!ReadVec2(f, "offset", offset) || !ReadBool(f, "isTrigger", trigger)) return false;
@@ -54,6 +90,7 @@ Component* MakePolygon(GameObject& go, const nlohmann::json& f, const Instantiat
 }  // namespace
 
 void RegisterPhysicsAssetTypes() {
+    ComponentFactory::Register("Rigidbody2D", MakeRigidbody);
     ComponentFactory::Register("BoxCollider2D", MakeBox);
     ComponentFactory::Register("CircleCollider2D", MakeCircle);
     ComponentFactory::Register("PolygonCollider2D", MakePolygon);

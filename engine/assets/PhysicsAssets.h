@@ -2,7 +2,8 @@
 
 namespace engine {
 
-// Template components "BoxCollider2D", "CircleCollider2D" and "PolygonCollider2D".
+// Template components "Rigidbody2D" ("bodyType", "mass", "gravityScale", "drag", "angularDrag",
+// "collisionDetection"), "BoxCollider2D", "CircleCollider2D" and "PolygonCollider2D".
 void RegisterPhysicsAssetTypes();
 
 }  // namespace engine

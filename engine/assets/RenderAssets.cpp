@@ -16,12 +16,17 @@ namespace {
 using fields::Drop;
 using fields::ReadBool;
 using fields::ReadColor;
+using fields::ReadEnum;
 using fields::ReadNumber;
+using fields::ReadVec2;
+
+constexpr const char* kDrawModes[] = {"Simple", "Tiled"};
 
 Component* MakeSpriteRenderer(GameObject& go, const nlohmann::json& f, const InstantiateContext& ctx) {
     auto* r = go.AddComponent<SpriteRenderer>();
     if (!ReadColor(f, "color", r->color) || !ReadBool(f, "flipX", r->flipX) || !ReadBool(f, "flipY", r->flipY) ||
-        !ReadNumber(f, "sortingOrder", r->sortingOrder))
+        !ReadNumber(f, "sortingOrder", r->sortingOrder) || !ReadVec2(f, "size", r->size) ||
+        !ReadEnum(f, "drawMode", kDrawModes, r->drawMode))
         return Drop(r);
     if (f.contains("sprite")) r->sprite = ResolveSprite(f["sprite"], ctx);
     return r;

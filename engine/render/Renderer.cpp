@@ -47,13 +47,32 @@ void DrawSpriteWorld(const RenderView& view, const Sprite& sprite, Vec3 position
 
 void SpriteRenderer::Render(const RenderView& view) {
     if (!sprite || !sprite->texture()) return;
-    Vec2 size = sprite->size();
-    Vec2 local[4];
-    LocalBox(size.x, size.y, sprite->pivot(), local);
-    Vec2 screen[4];
     const Transform& t = transform();
-    for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
-    DrawQuad(*sprite->texture(), sprite->rect(), screen, color, flipX, flipY);
+    Vec2 local[4];
+    Vec2 screen[4];
+    if (drawMode == SpriteDrawMode::Simple) {
+        Vec2 own = sprite->size();
+        LocalBox(own.x, own.y, sprite->pivot(), local);
+        for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
+        DrawQuad(*sprite->texture(), sprite->rect(), screen, color, flipX, flipY);
+        return;
+    }
+    const float tile = sprite->size().y;
+    if (size.x <= 0 || size.y <= 0 || tile <= 0) return;
+    const Rect full = sprite->rect();
+    const float left = -sprite->pivot().x * size.x, bottom = -sprite->pivot().y * size.y;
+    for (float y = 0; y < size.y; y += tile) {
+        const float h = std::min(tile, size.y - y);
+        // The cut copy keeps its lower part; texture rows run top-down.
+        const float f = h / tile;
+        const Rect src{full.x, full.y + full.height * (1 - f), full.width, full.height * f};
+        local[0] = {left, bottom + y + h};
+        local[1] = {left + size.x, bottom + y + h};
+        local[2] = {left + size.x, bottom + y};
+        local[3] = {left, bottom + y};
+        for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
+        DrawQuad(*sprite->texture(), src, screen, color, flipX, flipY);
+    }
 }
 
 void TextRenderer::Render(const RenderView& view) {

@@ -40,10 +40,16 @@ void DrawSpriteWorld(const RenderView& view, const Sprite& sprite, Vec3 position
                      Color color = {}, bool flipX = false, bool flipY = false);
 
 // A sprite at its transform; its world size is the sprite's pixel size over its pixelsPerUnit.
+enum class SpriteDrawMode { Simple, Tiled };
+
 class SpriteRenderer : public Renderer {
     ENGINE_TYPE(SpriteRenderer, Renderer)
   public:
     std::shared_ptr<Sprite> sprite;
+    // Tiled draws `size` (world units, around the pivot): the picture is stretched across the
+    // width and repeated at its own height along it, the last copy cut.
+    SpriteDrawMode drawMode = SpriteDrawMode::Simple;
+    Vec2 size{};
     Color color{};
     bool flipX = false;
     bool flipY = false;

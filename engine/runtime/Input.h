@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -21,6 +23,15 @@ struct InputState {
 };
 }  // namespace detail
 
+// One pointer or key event as it was fed, for the input recorder.
+struct FedInput {
+    enum class Kind { Down, Move, Up, Key };
+    Kind kind = Kind::Move;
+    Vec2 pos{};
+    KeyCode key = KeyCode::Escape;
+    bool pressed = false;
+};
+
 class Input {
 public:
     // Pointer position in window pixels, origin at the top left.
@@ -36,18 +47,24 @@ public:
     static void setMultiTouchEnabled(bool on) { s_.multiTouch = on; }
 
     // Feeding (event pump, input script, tests).
-    static void FeedPointerMove(Vec2 p) { s_.pos = p; }
+    static void FeedPointerMove(Vec2 p) {
+        Observe({FedInput::Kind::Move, p});
+        s_.pos = p;
+    }
     static void FeedPointerDown(Vec2 p) {
+        Observe({FedInput::Kind::Down, p});
         s_.pos = p;
         s_.pendingDown = true;
         s_.pendingHeld = true;
     }
     static void FeedPointerUp(Vec2 p) {
+        Observe({FedInput::Kind::Up, p});
         s_.pos = p;
         s_.pendingUp = true;
         s_.pendingHeld = false;
     }
     static void FeedKey(KeyCode k, bool pressed) {
+        Observe({FedInput::Kind::Key, {}, k, pressed});
         if (pressed && !s_.keyPendingHeld[int(k)]) s_.keyPendingDown[int(k)] = true;
         if (!pressed && s_.keyPendingHeld[int(k)]) s_.keyPendingUp[int(k)] = true;
         s_.keyPendingHeld[int(k)] = pressed;
@@ -66,8 +83,15 @@ public:
     }
     static void Reset() { s_ = detail::InputState{}; }
 
+    // Sees every fed event before it takes effect (the recorder); empty to stop. Reset keeps it.
+    static void setFeedObserver(std::function<void(const FedInput&)> observer) { observer_ = std::move(observer); }
+
 private:
+    static void Observe(const FedInput& e) {
+        if (observer_) observer_(e);
+    }
     static inline detail::InputState s_{};
+    static inline std::function<void(const FedInput&)> observer_;
 };
 
 }  // namespace engine

@@ -20,10 +20,17 @@ void Loop::RunFrame(float realDelta) {
 
     std::vector<bool> focus;
     bool quit = false;
+    const bool quitBefore = Application::quitRequested();
     if (script) script->Feed(Time::frameCount(), focus, quit);
     if (pumpEvents) pumpEvents();
     if (takeFocusChanges)
         for (bool f : takeFocusChanges()) focus.push_back(f);
+    if (recorder) {
+        for (bool f : focus) recorder->RecordFocus(f);
+        // A closed window asks to quit while the events are pumped.
+        if (quit || (!quitBefore && Application::quitRequested())) recorder->RecordQuit();
+        recorder->Flush();
+    }
     if (quit) Application::Quit();
     Input::BeginFrame();
     for (bool f : focus) {
@@ -54,6 +61,7 @@ int Loop::Run(const LoopOptions& options) {
     using clock = std::chrono::steady_clock;
     stepper_ = FixedStepper(Time::kFixedDeltaTime, options.maxFixedStepsPerFrame);
     auto last = clock::now();
+    auto nextFrame = last;
     int64_t frames = 0;
     auto shoot = [&] {
         if (options.screenshotPath.empty() || !screenshot || screenshotWritten_) return;
@@ -66,7 +74,7 @@ int Loop::Run(const LoopOptions& options) {
     };
     while (!Application::quitRequested()) {
         float dt;
-        if (options.headless) {
+        if (options.headless || options.fixedFrameStep) {
             dt = options.headlessFrameStep;
         } else {
             auto now = clock::now();
@@ -79,7 +87,13 @@ int Loop::Run(const LoopOptions& options) {
         ++frames;
         if (options.screenshotAt >= 0 && frames == options.screenshotAt) shoot();
         if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
-        if (!options.headless && Time::vSyncCount() == 0 && Time::targetFrameRate() > 0) {
+        if (!options.headless && options.fixedFrameStep) {
+            // Real time follows the game clock; a slow machine slows the game, not the replay.
+            nextFrame = std::max(nextFrame + std::chrono::duration_cast<clock::duration>(
+                                                 std::chrono::duration<double>(options.headlessFrameStep)),
+                                 clock::now() - std::chrono::milliseconds(100));
+            std::this_thread::sleep_until(nextFrame);
+        } else if (!options.headless && Time::vSyncCount() == 0 && Time::targetFrameRate() > 0) {
             auto target = frameStart + std::chrono::duration_cast<clock::duration>(
                                            std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
             std::this_thread::sleep_until(target);

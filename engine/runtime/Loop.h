@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runtime/FixedStepper.h"
+#include "engine/runtime/InputRecorder.h"
 #include "engine/runtime/InputScript.h"
 
 namespace engine {
@@ -15,6 +16,9 @@ struct LoopOptions {
     std::string screenshotPath;   // written after the frame `screenshotAt` (or the last frame)
     int64_t screenshotAt = -1;
     float headlessFrameStep = 1.f / 60.f;  // headless frames advance the clock by this much
+    // A window run that advances the clocks by headlessFrameStep per frame, paced to it, as a
+    // headless run does: a recorded session then replays headless frame for frame.
+    bool fixedFrameStep = false;
     int maxFixedStepsPerFrame = 8;
 };
 
@@ -30,6 +34,8 @@ public:
     std::function<bool()> wantsGui;
 
     InputScript* script = nullptr;
+    // Gets each frame's focus changes and quit request, and is flushed before the game runs.
+    InputRecorder* recorder = nullptr;
 
     // Runs until quit or maxFrames; returns the process exit code.
     int Run(const LoopOptions& options);

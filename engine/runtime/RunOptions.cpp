@@ -59,10 +59,24 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
             if (!value(inputFile)) return false;
         } else if (a == "--platform-script") {
             if (!value(platformScript)) return false;
+        } else if (a == "--record") {
+            if (!value(recordFile)) return false;
         } else if (a == "--seed") {
             int64_t s = 0;
             if (!number(s, 0)) return false;
             seed = static_cast<uint64_t>(s);
+        } else if (a == "--screen") {
+            std::string v;
+            if (!value(v)) return false;
+            const size_t x = v.find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 16384 || h > 16384) {
+                error = "--screen: expected WxH in pixels, got '" + v + "'";
+                return false;
+            }
+            screenWidth = static_cast<int>(w);
+            screenHeight = static_cast<int>(h);
         } else if (a == "--clock") {
             if (!value(clock)) return false;
             WallClock::TimePoint t;
@@ -80,13 +94,15 @@ bool RunOptions::Parse(const std::vector<std::string>& args, std::string& error)
 
 std::string RunOptions::Usage() {
     return "usage: bounce [--headless] [--frames N] [--screenshot FILE [--screenshot-at N]]\n"
-           "              [--data-dir DIR] [--package DIR] [--input FILE] [--seed N]\n"
-           "              [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n";
+           "              [--data-dir DIR] [--package DIR] [--input FILE] [--record FILE]\n"
+           "              [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--platform-script FILE]\n"
+           "              [--screen WxH]\n";
 }
 
 std::string RunOptions::DefaultDataDir(const std::string& game) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + game;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + game;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/" + game;
     return "./" + game + "-data";
 }
 

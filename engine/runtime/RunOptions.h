@@ -15,9 +15,13 @@ struct RunOptions {
     std::string dataDir;
     std::string packageDir;
     std::string inputFile;
+    std::string recordFile;  // --record: the session's input written as an input script
     std::optional<uint64_t> seed;
     std::string clock;  // "YYYY-MM-DD HH:MM:SS"
     std::string platformScript;  // the stand-in platform host's script; empty: no activity
+    // The simulated device's screen in pixels.
+    int screenWidth = 540;
+    int screenHeight = 960;
     bool help = false;
 
     // False with `error` set on an unknown flag or a bad value.

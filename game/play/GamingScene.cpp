@@ -3,12 +3,14 @@
 #include <string>
 
 #include "bridges/SDKManager.h"
+#include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Random.h"
 #include "engine/ui/Screen.h"
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VAudioModule.h"
+#include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MZV3DataCheck.h"
 #include "game/play/BaseZKQSceneBuilder.h"
@@ -72,6 +74,11 @@ float GamingScene::CalculateUIOffset() {
 
 void GamingScene::DoStart() {
     GameScene::DoStart();
+    // Play's effects are rows of the effect table.
+    VEffect::SetRowLookup([](int key) -> std::shared_ptr<const EffectRowData> {
+        auto sheet = V::SheetData<EffectSheetData>();
+        return sheet ? sheet->GetRowData(key) : nullptr;
+    });
     auto& cam = _type2LCameraDict[GamingCamera::StaticType()];
     if (!cam) cam = VGameObject::Create<GamingCamera>(this, nullptr);
     _gamingCamera = GetCamera<GamingCamera>();
@@ -90,6 +97,12 @@ void GamingScene::DoStart() {
     if (baseZKQSceneBuilder && !baseZKQSceneBuilder->isDodestroyed()) baseZKQSceneBuilder->Dodestroy();
     baseZKQSceneBuilder = std::make_unique<BaseZKQSceneBuilder>(this);
     if (_gamingCamera) {
+        // The scene's drawn board and launch line follow the board's offset.
+        const float h = _gamingCamera->view_Rect().height;
+        if (engine::GameObject* board = engine::World::Find("Board"))
+            board->transform().setPosition({0, offsetY(), 0});
+        if (engine::GameObject* line = engine::World::Find("LaunchLine"))
+            line->transform().setPosition({0, offsetY() - h * 0.5f, 0});
         baseZKQSceneBuilder->Create3DCanvas(_gamingCamera->camera());
         baseZKQSceneBuilder->CreateRebounceWall(_gamingCamera->view_Rect(), offsetY());
     }

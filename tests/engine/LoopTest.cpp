@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/core/World.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/InputRecorder.h"
 #include "engine/runtime/Loop.h"
 #include "engine/runtime/Time.h"
 
@@ -102,4 +106,88 @@ TEST(WallClockTest, FixedStartAdvancesWithUnscaledTime) {
     EXPECT_FALSE(WallClock::ParseLocal("2026-12-01", bad));
     WallClock::UseSystemClock();
     Time::Reset();
+}
+
+namespace {
+
+// What the game can read of the input in each frame.
+struct InputTrace : Behaviour {
+    ENGINE_TYPE(InputTrace, Behaviour)
+public:
+    std::vector<std::string> frames;
+    void Update() override {
+        char buf[160];
+        Vec2 p = Input::mousePosition();
+        std::snprintf(buf, sizeof buf, "%lld %.9g %.9g %d%d%d %d%d", static_cast<long long>(Time::frameCount()),
+                      p.x, p.y, Input::GetMouseButton(0), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
+                      Input::GetKey(KeyCode::Escape), Input::GetKeyDown(KeyCode::Escape));
+        frames.push_back(buf);
+    }
+    void OnApplicationFocus(bool f) override { frames.push_back(f ? "focus 1" : "focus 0"); }
+};
+
+}  // namespace
+
+TEST_F(LoopTest, RecordedWindowInputReplaysFrameForFrame) {
+    const std::string path = ::testing::TempDir() + "bounce_recorded_input.txt";
+    // A window's event pump as a player drives it: several moves in a frame, a press and its
+    // release in one frame, positions that are not whole pixels, the back key, focus and a close.
+    auto windowFrame = [](int64_t frame, std::vector<bool>& focus) {
+        switch (frame) {
+            case 2: Input::FeedPointerMove({10.25f, 20.5f}); break;
+            case 3:
+                Input::FeedPointerDown({100.123456f, 700.654321f});
+                Input::FeedPointerMove({101.5f, 690.f});
+                Input::FeedPointerMove({103.75f, 650.333f});
+                break;
+            case 5: Input::FeedPointerUp({104.f, 640.f}); break;
+            case 6:
+                Input::FeedPointerDown({5.f, 6.f});
+                Input::FeedPointerUp({5.f, 6.f});
+                Input::FeedKey(KeyCode::Escape, true);
+                break;
+            case 7: Input::FeedKey(KeyCode::Escape, false); focus.push_back(false); break;
+            case 8: focus.push_back(true); break;
+            case 9: Application::Quit(); break;
+            default: break;
+        }
+    };
+    auto* live = GameObject::Create("live")->AddComponent<InputTrace>();
+    {
+        InputRecorder rec;
+        std::string err;
+        ASSERT_TRUE(rec.Start(path, "test session\nsecond line", err)) << err;
+        std::vector<bool> pending;
+        Loop loop;
+        loop.recorder = &rec;
+        loop.pumpEvents = [&] { windowFrame(Time::frameCount(), pending); };
+        loop.takeFocusChanges = [&] { return std::exchange(pending, {}); };
+        LoopOptions opt;
+        opt.headless = true;
+        opt.maxFrames = 50;
+        loop.Run(opt);
+        EXPECT_EQ(Time::frameCount(), 9);
+    }
+    std::vector<std::string> recorded = live->frames;
+    ASSERT_FALSE(recorded.empty());
+
+    World::Reset();
+    Time::Reset();
+    Input::Reset();
+    Application::ClearQuitRequest();
+    auto* replay = GameObject::Create("replay")->AddComponent<InputTrace>();
+    InputScript script;
+    std::string err;
+    ASSERT_TRUE(script.Load(path, err)) << err;
+    // Moves of one frame are kept once: only the last position counts.
+    EXPECT_EQ(std::count_if(script.events().begin(), script.events().end(),
+                            [](const InputScript::Event& e) { return e.frame == 3; }),
+              2);
+    Loop loop;
+    loop.script = &script;
+    LoopOptions opt;
+    opt.headless = true;
+    opt.maxFrames = 50;
+    loop.Run(opt);
+    EXPECT_EQ(replay->frames, recorded);
 }

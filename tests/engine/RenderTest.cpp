@@ -353,6 +353,36 @@ TEST_F(RenderTest, SpriteRectPivotAndFlip) {
     EXPECT_TRUE(Near(column.At(290, 500), Rgb(kBackground)));
 }
 
+TEST_F(RenderTest, TiledSpritesRepeatAlongTheirHeightAndCutTheLastCopy) {
+    // Upper half red, lower half green; one world unit tall.
+    std::vector<uint8_t> px(1 * 4 * 4);
+    for (int row = 0; row < 4; ++row) {
+        Rgba c = row < 2 ? Rgb(kRed) : Rgb(kGreen);
+        for (int k = 0; k < 4; ++k) px[row * 4 + k] = uint8_t(c[k]);
+    }
+    auto tex = Texture::FromPixels(1, 4, std::move(px));
+    ASSERT_TRUE(tex);
+    tex->setFilterMode(FilterMode::Point);
+    MakeCamera();
+    auto* sr = MakeSprite({0, 0, 0}, {});
+    sr->sprite = Sprite::Create(tex, {}, {0.5f, 0}, 4.f);
+    sr->drawMode = SpriteDrawMode::Tiled;
+    sr->size = {0.5f, 2.5f};
+    Image img = Shoot("tiled.png");
+    // Screen y of world y: 480 - 100 y.
+    struct Probe {
+        float worldY;
+        Color want;
+    };
+    for (Probe p : {Probe{0.25f, kGreen}, Probe{0.75f, kRed}, Probe{1.25f, kGreen}, Probe{1.75f, kRed},
+                    Probe{2.25f, kGreen}, Probe{2.75f, kBackground}, Probe{-0.25f, kBackground}}) {
+        EXPECT_TRUE(Near(img.At(270, int(480 - 100 * p.worldY)), Rgb(p.want))) << p.worldY;
+    }
+    // Stretched across the given width only.
+    EXPECT_TRUE(Near(img.At(290, 455), Rgb(kGreen)));
+    EXPECT_TRUE(Near(img.At(310, 455), Rgb(kBackground)));
+}
+
 TEST_F(RenderTest, ImmediateDrawingInScreenPixels) {
     MakeCamera();
     // 3x3 texture: red corners, green edges, yellow centre.

@@ -113,11 +113,12 @@ IntGrid BaseStageBlockMgr::ParseString2Array(const std::string& config, int maxR
             break;
         }
         const auto cells = StageRecordCheck::Split(lines[i], ',');
+        // A short line is refused whole: the lines before it stay, the rest stays 0.
+        if (static_cast<int>(cells.size()) < columns) {
+            failure = "line " + std::to_string(i) + " has " + std::to_string(cells.size()) + " cells";
+            break;
+        }
         for (int j = 0; j < columns; ++j) {
-            if (j >= static_cast<int>(cells.size())) {
-                failure = "line " + std::to_string(i) + " has " + std::to_string(cells.size()) + " cells";
-                break;
-            }
             int value = 0;
             if (!ParseCell(cells[static_cast<size_t>(j)], value)) {
                 failure = "line " + std::to_string(i) + " cell " + std::to_string(j) + " is not a number";
@@ -232,9 +233,11 @@ float BaseStageBlockMgr::GetScorePercent(int score) {
     return s3 > 0 ? static_cast<float>(score) / static_cast<float>(s3) : 0.f;
 }
 
-int BaseStageBlockMgr::StarsOfScore(int score) {
+int BaseStageBlockMgr::StarsOfScore(int score) { return StarsFor(score, GetCurrentStage3StarScore()); }
+
+int BaseStageBlockMgr::StarsFor(int score, int threeStarScore) {
     // In integers: a real division would put 231 of 330 just under 0.7.
-    const long long s3 = GetCurrentStage3StarScore();
+    const long long s3 = threeStarScore;
     const long long s = score;
     if (s3 <= 0 || s >= s3) return 3;
     if (10 * s >= 7 * s3) return 2;
@@ -433,8 +436,10 @@ void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showRewa
 
 void BaseStageBlockMgr::SendMessegeToTolvServer(int winOrFail) {
     std::string propStr;
-    for (size_t i = 0; i < _usePropCount.size(); ++i)
-        propStr += (i ? "~" : "") + std::to_string(_usePropCount[i]);
+    for (size_t i = 0; i < _usePropCount.size(); ++i) {
+        if (i > 0) propStr += '~';
+        propStr += std::to_string(_usePropCount[i]);
+    }
     _usePropCount.fill(0);
     BallMgr* balls = _gamingScene ? _gamingScene->ballMgr() : nullptr;
     const int addBall = balls ? balls->isAddBall : 0;

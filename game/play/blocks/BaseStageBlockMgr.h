@@ -88,6 +88,10 @@ class BaseStageBlockMgr : public BaseBlockMgr {
     void Deal2AddUserPropTimes(int index);
     // Stars of a won level with that score.
     int StarsOfScore(int score);
+    // Decided in integers: 10 x score against 7 x the three-star score.
+    static int StarsFor(int score, int threeStarScore);
+    // Floating score labels in flight, oldest first.
+    const std::vector<std::shared_ptr<BlockScoreComponent>>& scoreLabels() const { return _scoreCompList; }
 
     // The last record handed to the statistics sender (tests read it).
     const std::optional<StageAnalisisyData>& lastStatistics() const { return _lastStatistics; }

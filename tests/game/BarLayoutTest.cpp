@@ -1,0 +1,75 @@
+// The in-game bar on three device screens: its board area is the play field's board, and the
+// areas above and below and the prop rows fit the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Screen.h"
+#include "framework/ui_data/VUIModule.h"
+#include "game/play/GamingCamera.h"
+#include "game/play/GamingScene.h"
+#include "game/screens/MGamePanel.h"
+#include "tests/game/LaunchedGameFixture.h"
+
+namespace {
+
+using namespace gametest;
+using framework::V;
+
+struct ScreenCase {
+    int w, h;
+};
+
+class BarLayoutTest : public LaunchedGameTest {
+  protected:
+    // The game on a device screen of w x h pixels.
+    void Open(int w, int h) {
+        engine::Screen::SetSize(w, h);
+        Launch();
+        ASSERT_TRUE(Until([&] { return bar() && bar()->isOpened(); }));
+    }
+    void TearDown() override {
+        LaunchedGameTest::TearDown();
+        engine::Screen::SetSize(0, 0);
+    }
+    template <class Done>
+    bool Until(Done done, int limit = 600) {
+        for (int i = 0; i < limit && !done(); ++i) Frame();
+        return done();
+    }
+    std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
+    std::shared_ptr<MGamePanel> bar() const { return ui()->GetPanel<MGamePanel>(); }
+};
+
+TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
+    for (const ScreenCase& s : std::vector<ScreenCase>{{540, 960}, {1080, 2340}, {768, 1024}}) {
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        SCOPED_TRACE(size);
+        Open(s.w, s.h);
+        auto scene = playScene();
+        auto panel = bar();
+        auto* world = panel->view()->gameworld_recttransform();
+        const float canvasH = panel->rectTransform()->rect().height;
+        const float toScreen = static_cast<float>(s.h) / canvasH;
+        const engine::Vec2 board = scene->UI_Rect();
+        const float p = scene->gamingCamera()->pixel2WorldUnit();
+        // The board area is the board: its size and its height above the screen's middle.
+        EXPECT_NEAR(world->sizeDelta().y * toScreen, board.y, 1.0);
+        EXPECT_NEAR(panel->worldWidth() * toScreen, board.x, 1.0);
+        EXPECT_NEAR(world->anchoredPosition().y * toScreen, scene->offsetY() * p, 1.0);
+        // The areas above and below fill the rest of the screen.
+        const float top = panel->view()->toparea_recttransform()->sizeDelta().y;
+        const float down = panel->view()->downarea_recttransform()->sizeDelta().y;
+        EXPECT_NEAR(top + down + world->sizeDelta().y, canvasH, 0.5);
+        EXPECT_GT(top, 0);
+        EXPECT_GT(down, 0);
+        // The prop rows fit the screen's width.
+        EXPECT_LE(panel->view()->idel_recttransform()->sizeDelta().x * panel->propBarScale(),
+                  panel->rectTransform()->rect().width + 0.5f);
+        Stop();
+        ClearDataFolder();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+// A level played through the play scene's level operations on the built package: turns ended
+// directly, hits applied to the blocks, the fail line reached by the rows themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "bridges/SDKManager.h"
+#include "framework/ui_data/VUIModule.h"
+#include "game/data/MM.h"
+#include "game/data/MTaskModule.h"
+#include "game/data/MZV3DataCheck.h"
+#include "game/play/GamingScene.h"
+#include "game/play/balls/BallMgr.h"
+#include "game/play/blocks/BaseBlock.h"
+#include "game/play/blocks/BaseStageBlockMgr.h"
+#include "game/play/props/BaseProp.h"
+#include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
+#include "game/screens/MOverPanel.h"
+#include "game/screens/MRevivePanel.h"
+#include "tests/game/LaunchedGameFixture.h"
+#include "tests/support/ScriptedHostScope.h"
+
+namespace {
+
+using namespace gametest;
+using framework::V;
+
+constexpr int kLevel1 = 10001;
+constexpr int kLevel4 = 10004;  // 12 lines: 9 placed at the start, 3 enter later
+
+// (visible line, column, type, number) of every live entity, sorted.
+using Cell = std::tuple<int, int, int, int>;
+
+class PlayStageTest : public LaunchedGameTest {
+  protected:
+    void SetUp() override {
+        LaunchedGameTest::SetUp();
+        Launch();
+        ui()->onPanelStateChange.Add([this](const framework::VPanelPtr& p, framework::EPanelState s) {
+            panelEvents_.emplace_back(p->GetType(), s);
+        });
+    }
+    void TearDown() override {
+        platform_.reset();
+        LaunchedGameTest::TearDown();
+    }
+    std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
+    BaseStageBlockMgr* mgr() const {
+        auto scene = playScene();
+        return scene ? dynamic_cast<BaseStageBlockMgr*>(scene->blockMgr()) : nullptr;
+    }
+    // Runs frames until the field is at rest and the scene ready again.
+    void SettleField(int maxFrames = 600) {
+        for (int i = 0; i < maxFrames && !(playScene()->isReady() || playScene()->isFailing()); ++i) Frame();
+    }
+    void EndTurn() {
+        playScene()->NotifyRecycleAllBalls();
+        SettleField();
+    }
+    // Breaks what stands on the warning line, so the next move carries nothing onto the fail line.
+    void ClearWarningLine() {
+        const int down = mgr()->parentDownCounter();
+        for (BaseBlock* b : mgr()->LiveBlocks())
+            if (b->row() - down <= 1) b->setNumber(0);
+    }
+    void SafeTurn() {
+        ClearWarningLine();
+        EndTurn();
+        ASSERT_FALSE(playScene()->isFailing());
+    }
+    std::vector<Cell> Field() const {
+        std::vector<Cell> cells;
+        const int down = mgr()->parentDownCounter();
+        for (BaseBlock* b : mgr()->LiveBlocks())
+            cells.emplace_back(b->row() - down, b->column(), b->entityType(), b->number());
+        for (const auto& p : mgr()->allProps())
+            if (p && !p->isDestroyed()) cells.emplace_back(p->row() - down, p->column(), p->entityType(), 0);
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    }
+    // Index of the first state change of that panel to that state; -1 when none.
+    template <class T>
+    int EventIndex(framework::EPanelState state) const {
+        for (size_t i = 0; i < panelEvents_.size(); ++i)
+            if (panelEvents_[i].first == T::StaticType() && panelEvents_[i].second == state)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::optional<StageBlocksMessage> Saved() { return archive()->GetStageMessageFromJsonUtility(); }
+
+    // From here on the stand-in host has a rewarded video ready for every placement.
+    void VideoReady() {
+        platform_.emplace(
+            R"({"video": {"ready": true, "outcome": "completed"}, "switches": {"incentive_ad_2": true}})");
+    }
+    std::optional<testsupport::ScriptedHostScope> platform_;
+    std::vector<std::pair<const engine::TypeInfo*, framework::EPanelState>> panelEvents_;
+};
+
+TEST_F(PlayStageTest, RowsEnterAfterTheWaitWithTheOvershootAndTheFieldIsSavedAtRest) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene);
+    int remain = 99, warnings = 0;
+    scene->GetBlockMgrEventProxy()->onChangeRemainRow.Add([&](int r) { remain = r; });
+    scene->GetBlockMgrEventProxy()->onClosedDeadWarning.Add([&] { ++warnings; });
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    Frames(30);
+    EXPECT_EQ(mgr()->num2WillShowRow(), 2);
+    EXPECT_EQ(remain, 2);
+    // From level 2 on the level-start panel opens with the level's type grid.
+    auto start = ui()->GetPanel<MGameStartPanel>();
+    ASSERT_TRUE(start && start->panelargs());
+    EXPECT_EQ(start->panelargs()->level, 4);
+    EXPECT_EQ(start->panelargs()->typeArrays.size(), 12u);
+    ASSERT_TRUE(Saved());
+    EXPECT_EQ(Saved()->_key, kLevel4);
+    EXPECT_EQ(Saved()->_parentDownCount, 0);
+    EXPECT_EQ(archive()->GetStageBallsMessageFromJsonUtility()->_ballsCount, 8);
+
+    ClearWarningLine();
+    const engine::Vec3 before = mgr()->blockParent()->position();
+    const float bh = mgr()->attributes().BlockSize.y;
+    scene->NotifyRecycleAllBalls();
+    EXPECT_FALSE(scene->isReady());
+    EXPECT_EQ(mgr()->num2WillShowRow(), 1);
+    EXPECT_EQ(remain, 1);
+    Frames(15);
+    EXPECT_FLOAT_EQ(mgr()->blockParent()->position().y, before.y) << "the field waits 15 frames";
+    float lowest = before.y;
+    for (int i = 0; i < 600 && !scene->isReady(); ++i) {
+        Frame();
+        lowest = std::min(lowest, mgr()->blockParent()->position().y);
+    }
+    ASSERT_TRUE(scene->isReady());
+    EXPECT_NEAR(mgr()->blockParent()->position().y, before.y - bh, 1e-4);
+    EXPECT_LT(lowest, before.y - bh - bh / 3 + 0.02f) << "the move drops a third of a row below its target";
+    EXPECT_EQ(mgr()->parentDownCounter(), 1);
+    EXPECT_EQ(warnings, mgr()->IsBlocksWarningTips() ? 1 : 0);
+    EXPECT_EQ(Saved()->_parentDownCount, 1);
+    EXPECT_EQ(Saved()->_num2WillShowRow, 1);
+}
+
+TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHasClosed) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    ASSERT_EQ(mgr()->num2WillShowRow(), -1);
+    const int blocks = static_cast<int>(mgr()->LiveBlocks().size());
+    ASSERT_EQ(blocks, 26);
+    auto breakTask = MM::MTaskModule()->GetTask<MBreakBlockTask>();
+    const int breaksBefore = breakTask ? breakTask->GetReadOnlyTaskInfo().preValue : 0;
+    scene->NotifyChangeShootState(true, true);
+    for (BaseBlock* b : mgr()->LiveBlocks()) b->setNumber(0);
+    // The n-th block of the shot scores 10 x n.
+    EXPECT_EQ(mgr()->presentScore(), 10 * blocks * (blocks + 1) / 2);
+    if (breakTask) {
+        EXPECT_EQ(breakTask->GetReadOnlyTaskInfo().preValue, breaksBefore + blocks);
+    }
+    scene->OnUseProp(4);
+    scene->OnUseProp(4);
+    scene->OnUseProp(9);  // no such prop: not counted
+    panelEvents_.clear();
+    scene->NotifyRecycleAllBalls();
+    Frames(120);
+    EXPECT_EQ(archive()->UnlockedStageCount(), 2);
+    EXPECT_EQ(archive()->GetStageStarsByIndexFormJson(1), 3);
+    EXPECT_EQ(archive()->GetStageScoreByIndexFormJson(1), mgr()->presentScore());
+    auto over = ui()->GetPanel<MOverPanel>();
+    ASSERT_TRUE(over && over->openArgs());
+    EXPECT_EQ(over->openArgs()->stars, 3);
+    EXPECT_EQ(over->openArgs()->sortIndex, 1);
+    EXPECT_TRUE(over->openArgs()->isReward);
+    const int barClosed = EventIndex<MGamePanel>(framework::EPanelState::Closed);
+    const int endOpening = EventIndex<MOverPanel>(framework::EPanelState::Opening);
+    ASSERT_GE(barClosed, 0);
+    ASSERT_GE(endOpening, 0);
+    EXPECT_LT(barClosed, endOpening);
+    EXPECT_EQ(Saved()->_sortIndex, 0) << "a won level leaves no unfinished level";
+    ASSERT_TRUE(mgr()->lastStatistics());
+    EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 1);
+    EXPECT_EQ(mgr()->lastStatistics()->propStr, "0~0~0~0~2~0");
+    EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
+}
+
+TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSecondFailureEndsTheLevel) {
+    auto scene = playScene();
+    VideoReady();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    Frames(30);
+    for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
+    ASSERT_TRUE(scene->isFailing()) << "the rows never reached the fail line";
+    Frames(30);
+    auto revive = ui()->GetPanel<MRevivePanel>();
+    ASSERT_TRUE(revive && revive->openArgs());
+    EXPECT_EQ(revive->openArgs()->ReviveState, 1);
+    // The three lowest occupied rows go.
+    int lowest = 1 << 30;
+    for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
+    revive->Revive();
+    EXPECT_FALSE(scene->isFailing());
+    EXPECT_EQ(mgr()->ReviveState(), 2);
+    for (BaseBlock* b : mgr()->LiveBlocks()) EXPECT_GT(b->row(), lowest + 2);
+    EXPECT_EQ(Saved()->_isCanRevive, 2);
+
+    panelEvents_.clear();
+    for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
+    ASSERT_TRUE(scene->isFailing());
+    Frames(120);
+    EXPECT_EQ(EventIndex<MRevivePanel>(framework::EPanelState::Opening), -1) << "one revive per level";
+    auto over = ui()->GetPanel<MOverPanel>();
+    ASSERT_TRUE(over && over->openArgs());
+    EXPECT_EQ(over->openArgs()->stars, 0);
+    EXPECT_EQ(Saved()->_sortIndex, 0);
+    EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 2);
+}
+
+TEST_F(PlayStageTest, WithoutAVideoTheFirstFailureEndsTheLevelAndCountsAnAlmostWin) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    // Only the lowest line is left, among many destroyed entries of the block list.
+    int lowest = 1 << 30;
+    for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->row() != lowest) b->setNumber(0);
+    ASSERT_LT(mgr()->LiveBlocks().size(), 9u);
+    ASSERT_GT(mgr()->allBlocks().size(), 9u);
+    scene->ballMgr()->isAddBall = 1;
+    for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
+    ASSERT_TRUE(scene->isFailing());
+    Frames(120);
+    EXPECT_EQ(EventIndex<MRevivePanel>(framework::EPanelState::Opening), -1);
+    ASSERT_TRUE(ui()->GetPanel<MOverPanel>()->openArgs());
+    ASSERT_TRUE(mgr()->lastStatistics());
+    EXPECT_EQ(mgr()->lastStatistics()->AlmostWin, 1);
+    EXPECT_EQ(mgr()->lastStatistics()->AddBallVideo, 1);
+    EXPECT_EQ(scene->ballMgr()->isAddBall, 0);
+}
+
+TEST_F(PlayStageTest, AnImplausibleResultIsNotSentButTheLevelFlagsAreSpent) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    EXPECT_TRUE(mgr()->isGameStart_ServerStatistics);
+    scene->ballMgr()->isAddBall = 1;
+    // Every block gone without a point: a win below the lowest plausible score.
+    mgr()->DestoryAllBlocksEntity(false);
+    scene->NotifyRecycleAllBalls();
+    EXPECT_FALSE(mgr()->lastStatistics());
+    EXPECT_EQ(scene->ballMgr()->isAddBall, 0);
+    EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
+}
+
+TEST_F(PlayStageTest, AStepBackReturnsToTheFieldAtRestAndClearsTheFailure) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    SafeTurn();
+    const std::vector<Cell> rest = Field();
+    const int score = mgr()->presentScore();
+    std::vector<BaseBlock*> live = mgr()->LiveBlocks();
+    live[0]->setNumber(0);
+    live[1]->setNumber(0);
+    ASSERT_GT(mgr()->presentScore(), score);
+    // The next turn carries a block onto the fail line; the revive is on offer when it is undone.
+    VideoReady();
+    EndTurn();
+    ASSERT_TRUE(scene->isFailing());
+    scene->Deal2Back2LastStep();
+    EXPECT_EQ(Field(), rest);
+    EXPECT_EQ(mgr()->presentScore(), score);
+    EXPECT_TRUE(mgr()->isReady());
+    EXPECT_FALSE(scene->isFailing());
+}
+
+TEST_F(PlayStageTest, AMissingRecordRestartsTheLevelOnceWithoutTheBallStepBack) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    SafeTurn();
+    archive()->ClearStageMessageFromJsonUtility();
+    scene->Deal2Back2LastStep();
+    EXPECT_TRUE(mgr()->backStepRestarted());
+    EXPECT_EQ(mgr()->parentDownCounter(), 0);
+    EXPECT_EQ(mgr()->num2WillShowRow(), 2);
+    EXPECT_EQ(scene->ballMgr()->ballsCount(), 8);
+    EXPECT_TRUE(scene->isReady());
+}
+
+TEST_F(PlayStageTest, HomeKeepsTheLevelAndAKilledAppResumesTheSameField) {
+    archive()->UnlockedStageCount(4);
+    archive()->MFirstEntryLevel_01(false);
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    scene->OnUseProp(1);
+    scene->OnUseProp(4);
+    SafeTurn();
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->number() > 1) {
+            b->setNumber(b->number() - 1);
+            break;
+        }
+    mgr()->LiveBlocks().front()->setNumber(0);
+    mgr()->Deal2SaveGameProcess();
+    const std::vector<Cell> field = Field();
+    const int score = mgr()->presentScore();
+    const auto props = mgr()->usePropCount();
+    // The save file as it stands on disk at this moment, as a killed process leaves it.
+    const std::filesystem::path save = dir_ / engine::SaveFile::kDefaultFileName;
+    const std::filesystem::path killed = dir_ / "killed.save";
+    std::filesystem::copy_file(save, killed, std::filesystem::copy_options::overwrite_existing);
+    scene->CloseGameAndToHomePanel(false);
+    EXPECT_EQ(Saved()->_key, kLevel4) << "home keeps the unfinished level";
+    Stop();
+    std::filesystem::copy_file(killed, save, std::filesystem::copy_options::overwrite_existing);
+    Launch();
+    Frames(30);
+    ASSERT_TRUE(playScene()->restored());
+    ASSERT_TRUE(mgr());
+    EXPECT_EQ(mgr()->stageKey(), kLevel4);
+    EXPECT_EQ(Field(), field);
+    EXPECT_EQ(mgr()->presentScore(), score);
+    EXPECT_EQ(mgr()->ReviveState(), 1);
+    EXPECT_EQ(mgr()->usePropCount(), props);
+    EXPECT_EQ(mgr()->usePropCount()[1], 1);
+    EXPECT_EQ(mgr()->usePropCount()[4], 1);
+}
+
+TEST_F(PlayStageTest, ARowBoomHoldingAColumnBoomBreaksEachBlockOnceInOrder) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    mgr()->Deal2ClearAllMsg(false, false);
+    Frame();
+    // Row 3: row boom at 0, squares at 1 and 2, column boom at 4, square at 6;
+    // column 4 also holds squares at rows 1 and 5.
+    const std::vector<std::tuple<int, int, int>> made = {
+        {MyDefine::RowBoomBlock, 3, 0},    {MyDefine::SquareBlock, 3, 1}, {MyDefine::SquareBlock, 3, 2},
+        {MyDefine::ColumnBoomBlock, 3, 4}, {MyDefine::SquareBlock, 3, 6}, {MyDefine::SquareBlock, 1, 4},
+        {MyDefine::SquareBlock, 5, 4},     {MyDefine::SquareBlock, 7, 7}};
+    for (const auto& [type, row, column] : made) mgr()->CreateEntityByInfo(type, 5, row, column, scene.get());
+    scene->NotifyChangeShootState(true, true);
+    mgr()->LiveBlocks().front()->setNumber(0);
+    // Seven blocks, each scored once: 10 + 20 + ... + 70.
+    EXPECT_EQ(mgr()->presentScore(), 280);
+    EXPECT_EQ(mgr()->count2DeadOneTurn(), 7);
+    ASSERT_EQ(mgr()->LiveBlocks().size(), 1u);
+    EXPECT_EQ(mgr()->LiveBlocks().front()->row(), 7);
+    // Death order from the score labels: the row boom, its row in list order, and the column
+    // boom's column before the rest of the row.
+    const std::vector<std::pair<int, int>> order = {{3, 0}, {3, 1}, {3, 2}, {3, 4}, {1, 4}, {5, 4}, {3, 6}};
+    const auto& labels = mgr()->scoreLabels();
+    ASSERT_EQ(labels.size(), order.size());
+    const engine::Vec3 parent = mgr()->blockParent()->position();
+    const engine::Vec2 cell = mgr()->attributes().BlockSize;
+    for (size_t i = 0; i < order.size(); ++i) {
+        ASSERT_TRUE(labels[i]->gameobject());
+        const engine::Vec3 p = labels[i]->gameobject()->transform().position();
+        EXPECT_NEAR(p.x, parent.x + order[i].second * cell.x, 1e-3) << i;
+        EXPECT_NEAR(p.y, parent.y + order[i].first * cell.y, 1e-3) << i;
+        EXPECT_EQ(labels[i]->score_text()->text, "+" + std::to_string(10 * (i + 1)));
+    }
+}
+
+TEST_F(PlayStageTest, PropsThatFinishTheLevelRunTheSaveCheckAndPropsCountOnlyLiveBlocks) {
+    struct FailingCheck : IMZV3DataCheck {
+        FailingCheck() : IMZV3DataCheck(nullptr) {}
+        int CheckAndBackupZV3Data() override { return 32; }
+    };
+    auto scene = playScene();
+    scene->SetDataCheck(std::make_shared<FailingCheck>());
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    // Change-blocks with two live blocks left and many destroyed ones in the list: both live
+    // ones become booms, no boom appears in an empty cell.
+    std::vector<BaseBlock*> live = mgr()->LiveBlocks();
+    for (size_t i = 2; i < live.size(); ++i) live[i]->setNumber(0);
+    ASSERT_TRUE(scene->Deal2ChangeBlocksToBoomBlock());
+    std::vector<BaseBlock*> booms = mgr()->LiveBlocks();
+    ASSERT_EQ(booms.size(), 2u);
+    EXPECT_EQ(booms[0]->entityType(), MyDefine::DoubleBoomBlock);
+    EXPECT_EQ(booms[1]->entityType(), MyDefine::RowBoomBlock);
+    EXPECT_EQ(booms[0]->row(), live[0]->row());
+    EXPECT_EQ(booms[0]->column(), live[0]->column());
+    // Hit-every-block counts only live entries: of four live blocks two go.
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    live = mgr()->LiveBlocks();
+    for (size_t i = 4; i < live.size(); ++i) live[i]->setNumber(0);
+    scene->Deal2HitAllBlock();
+    EXPECT_EQ(mgr()->LiveBlocks().size(), 2u);
+    // Crash the lowest rows until the field is empty: the level is finished with the save check.
+    for (int i = 0; i < 12 && !mgr()->IsAllBlockCrashed(); ++i) scene->Deal2CrashLowestRowBlock(3);
+    Frames(120);
+    EXPECT_TRUE(ui()->GetPanel<MDataErrorPanel>()->isOpened() ||
+                ui()->GetPanel<MDataErrorPanel>()->isOpening());
+    ASSERT_TRUE(ui()->GetPanel<MOverPanel>()->openArgs());
+}
+
+TEST_F(PlayStageTest, ABallContactTakesOneAPulseRunsOnceAndTheLastHitKillsAtOnce) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    Frames(10);
+    BaseBlock* block = nullptr;
+    for (BaseBlock* b : mgr()->LiveBlocks())
+        if (b->number() >= 3) block = b;
+    ASSERT_TRUE(block);
+    const int number = block->number();
+    const engine::Collision2D contact{};
+    block->OnHit(contact);
+    Frame();
+    block->OnHit(contact);
+    EXPECT_EQ(block->number(), number - 2);
+    EXPECT_TRUE(block->isPulsing());
+    Frames(6);
+    EXPECT_FALSE(block->isPulsing()) << "a hit during a pulse does not restart it";
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isPulsing());
+
+    scene->NotifyChangeShootState(true, true);
+    const int score = mgr()->presentScore();
+    block->setNumber(1);
+    block->OnHit(contact);
+    EXPECT_TRUE(block->isDestroyed());
+    EXPECT_EQ(block->uiInfo(), nullptr);
+    EXPECT_EQ(mgr()->presentScore(), score + 10);
+    block->setNumber(0);
+    EXPECT_EQ(mgr()->presentScore(), score + 10) << "a destroyed block never scores again";
+}
+
+TEST_F(PlayStageTest, TheColumnPropPicksAColumnOfTheBoard) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    const int columns = mgr()->attributes().GridColumn;
+    std::map<int, int> hits;
+    for (int i = 0; i < 200; ++i) {
+        scene->DealCrashRandomColumn();
+        const auto& effects = scene->allEffectEntity();
+        ASSERT_FALSE(effects.empty());
+        const float x = effects.back()->transform()->position().x - mgr()->blockParent()->position().x;
+        const int column = static_cast<int>(std::lround(x / mgr()->attributes().BlockSize.x));
+        ++hits[column];
+    }
+    EXPECT_GE(hits.begin()->first, 0);
+    EXPECT_LT(hits.rbegin()->first, columns);
+}
+
+}  // namespace
