@@ -230,6 +230,8 @@ void DravikCallbackManager::DealFailure(int code, const std::string& msg) {
     }
     auto it = _pendingPays.find(msg);
     if (it != _pendingPays.end() && it->second > 0) --it->second;
+    // A cancelled or failed payment must not leave its callback armed for a later delivery.
+    RemoveAction(AdConstants::KEY_ACTION_PAY_COINS);
 }
 
 void DravikCallbackManager::DealShare() {
@@ -287,7 +289,8 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
                    ? sheet->GetRowData(key, true)
                    : nullptr;
     if (!row) {
-        DoDravikCallback(AdConstants::KEY_ACTION_PAY_COINS);
+        engine::Log::Warning("----->product " + msg + " is not in the delivery table, nothing granted");
+        FirePayCoins(msg);
         return;
     }
     if (row->valueGift) DataRecord::IsBuyValueGfit(1);
@@ -328,7 +331,13 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
             ui->OpenPanel<MShowGiftPanel>(false, nullptr, {MShowGiftPanelArgs{key}});
         }
     }
+    FirePayCoins(msg);
+}
+
+void DravikCallbackManager::FirePayCoins(const std::string& productId) {
+    _firingProductId = productId;
     DoDravikCallback(AdConstants::KEY_ACTION_PAY_COINS);
+    _firingProductId.clear();
 }
 
 // ---- delivered orders ----

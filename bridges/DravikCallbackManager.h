@@ -38,6 +38,9 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     // Runs the action stored under the key once and clears it.
     void DoDravikCallback(const std::string& key);
     bool HasAction(const std::string& key) const;
+    // The product whose delivery is firing "payCoins" right now; empty at any other time. A
+    // purchase callback compares it with the product it asked for.
+    const std::string& firingProductId() const { return _firingProductId; }
 
     // Called on the platform's thread: results are handed to the main thread with their own code
     // and message; failures are logged there and settled on the main thread.
@@ -69,7 +72,10 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     void DealShare();
     static void RememberOrder(const std::string& orderId);
 
+    void FirePayCoins(const std::string& productId);
+
     std::map<std::string, Action> _dict2IsAdCallBack;
+    std::string _firingProductId;
     bool _videoOutstanding = false;
     std::map<std::string, int> _pendingPays;
     int _pendingRedeems = 0;

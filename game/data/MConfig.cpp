@@ -17,6 +17,12 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
         support_mail = value;
         return true;
     }
+    if (key == "PRIVACY_URL" || key == "TERMS_URL" || key == "SUBSCRIPTION_TERMS_URL") {
+        (key == "PRIVACY_URL" ? privacy_url
+         : key == "TERMS_URL" ? terms_url
+                              : subscription_terms_url) = value;
+        return true;
+    }
     if (key == "PLATFORM_SCRIPT") {
         // Only the packaged copy may switch the stand-in platform on: a downloaded configuration
         // must not choose a file to read.

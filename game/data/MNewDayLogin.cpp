@@ -16,6 +16,7 @@
 #include "game/data/PlayerBaseData.h"
 #include "game/screens/MPropBtnUtil.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MVipPanels.h"
 #include "game/store/MVideoRewardUtil.h"
 
 using namespace framework;

@@ -10,6 +10,7 @@
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MShopPanel.h"
 
 using namespace framework;
 

@@ -26,6 +26,7 @@
 #include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
+#include "game/store/MShopPanel.h"
 #include "game/store/MSettingPanels.h"
 #include "game/store/MSuperaimSalePanel.h"
 #include "game/store/MVideoRewardPanels.h"

@@ -32,17 +32,3 @@ class MDailyGiftPanel : public MPlaceholderPanel {
   public:
     MDailyGiftPanel() : MPlaceholderPanel("dailyGift_panel", MPanelType::Middle) {}
 };
-
-// Least form of the subscriber tip panel; the caller grants the daily gift in its open callback.
-class MVipTipPanel : public MPlaceholderPanel {
-    ENGINE_TYPE(MVipTipPanel, MPlaceholderPanel)
-  public:
-    MVipTipPanel() : MPlaceholderPanel("viptip_panel", MPanelType::Middle) {}
-};
-
-// Least form of the shop.
-class MShopPanel : public MPlaceholderPanel {
-    ENGINE_TYPE(MShopPanel, MPlaceholderPanel)
-  public:
-    MShopPanel() : MPlaceholderPanel("shop_panel", MPanelType::Full) {}
-};

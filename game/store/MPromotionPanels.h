@@ -1,16 +1,157 @@
 #pragma once
-#include "game/screens/MPlaceholderPanel.h"
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
 
-// Least form of the limited-time sale.
-class MPromotionPanel : public MPlaceholderPanel {
-    ENGINE_TYPE(MPromotionPanel, MPlaceholderPanel)
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "framework/ui_data/TableRowData.h"
+#include "framework/ui_data/VPoolUIComponent.h"
+#include "game/screens/MPanel.h"
+#include "game/store/MStoreTools.h"
+
+class MPromotionPanelView : public framework::VUIView {
+    ENGINE_TYPE(MPromotionPanelView, framework::VUIView)
   public:
-    MPromotionPanel() : MPlaceholderPanel("promotion_panel", MPanelType::Middle) {}
+    STORE_VIEW_FIELD(engine::Image, bg_image)
+    STORE_VIEW_FIELD(engine::Text, onSale_text)
+    STORE_VIEW_FIELD(engine::Image, box_image)
+    STORE_VIEW_FIELD(engine::Image, diamond_image)
+    STORE_VIEW_FIELD(engine::Button, buy_button)
+    STORE_VIEW_FIELD(engine::Text, new_text)
+    STORE_VIEW_FIELD(engine::Image, prop1_image)
+    STORE_VIEW_FIELD(engine::Image, prop2_image)
+    STORE_VIEW_FIELD(engine::Image, prop3_image)
+    STORE_VIEW_FIELD(engine::Image, prop4_image)
+    STORE_VIEW_FIELD(engine::Image, prop5_image)
+    STORE_VIEW_FIELD(engine::Image, prop6_image)
+    STORE_VIEW_FIELD(engine::Text, prop1_text)
+    STORE_VIEW_FIELD(engine::Text, prop2_text)
+    STORE_VIEW_FIELD(engine::Text, prop3_text)
+    STORE_VIEW_FIELD(engine::Text, prop4_text)
+    STORE_VIEW_FIELD(engine::Text, prop5_text)
+    STORE_VIEW_FIELD(engine::Text, prop6_text)
+    STORE_VIEW_FIELD(engine::Image, tips_image)
+    STORE_VIEW_FIELD(engine::Text, tip_text)
+    STORE_VIEW_FIELD(engine::Button, close_button)
+    STORE_VIEW_FIELD(engine::Text, title_text)
+    STORE_VIEW_FIELD(engine::Button, buy499_button)
+    STORE_VIEW_FIELD(engine::Text, time_text)
+    STORE_VIEW_FIELD(engine::Text, saletip_text)
 };
 
-// Least form of the new-player gift.
-class MNewPlayerGiftPanel : public MPlaceholderPanel {
-    ENGINE_TYPE(MNewPlayerGiftPanel, MPlaceholderPanel)
+class MNewPlayerGiftPanelView : public framework::VUIView {
+    ENGINE_TYPE(MNewPlayerGiftPanelView, framework::VUIView)
   public:
-    MNewPlayerGiftPanel() : MPlaceholderPanel("newplayergift_panel", MPanelType::Full) {}
+    STORE_VIEW_FIELD(engine::Button, close_button)
+    STORE_VIEW_FIELD(engine::Image, prop_image)
+    STORE_VIEW_FIELD(engine::Button, collect_button)
+    STORE_VIEW_FIELD(engine::Text, collect_text)
+    STORE_VIEW_FIELD(engine::Text, title_text)
+    STORE_VIEW_FIELD(engine::Text, desc_text)
+};
+
+class MLimitSaleCompView : public framework::VUIView {
+    ENGINE_TYPE(MLimitSaleCompView, framework::VUIView)
+  public:
+    STORE_VIEW_FIELD(engine::Button, click_button)
+    STORE_VIEW_FIELD(engine::Text, time_text)
+};
+
+// The value-pack sale: one layout per promotion row, with the sale's countdown.
+class MPromotionPanel : public MPanel {
+    ENGINE_TYPE(MPromotionPanel, MPanel)
+  public:
+    MPromotionPanel();
+    static void RegisterComponents();
+
+    std::vector<std::string> PreLoadUGUIAtlas(const framework::ObjectArray& args) override;
+    void DoStart() override;
+    void Open(bool direct, const framework::ObjectArray& args) override;
+    void Close(bool direct) override;
+    void UpdateLanguage() override;
+
+    void BuyItem();
+    void OnClose();
+    void BuyValueGiftCallback();
+    void OnCheckLimitProm(bool showing, const std::string& time);
+
+    const std::shared_ptr<framework::PromotionRowData>& mdata() const { return _mdata; }
+    MPromotionPanelView* view() const { return MV.get(); }
+
+  private:
+    void Layout();
+
+    engine::Ref<MPromotionPanelView> MV;
+    std::shared_ptr<framework::PromotionRowData> _mdata;
+    std::shared_ptr<engine::Sprite> Coins, Pack_blue, Pack_red, BG_1, BG_2, coin_1000, coin_2000;
+    std::array<engine::Image*, 6> images{};
+    std::array<std::shared_ptr<engine::Sprite>, 6> sprites;
+    int _saleHandle = 0;
+};
+
+// The free new-player gift: a countdown, then 500 coins collected once.
+class MNewPlayerGiftPanel : public MPanel {
+    ENGINE_TYPE(MNewPlayerGiftPanel, MPanel)
+  public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    static constexpr int GIFT_COINS = 500;
+
+    MNewPlayerGiftPanel();
+    void DoStart() override;
+    void DoUpdate() override;
+    void Open(bool direct, const framework::ObjectArray& args) override;
+    void UpdateLanguage() override;
+
+    void OnCollectButtonClick();
+    void ClosePanel();
+    // Due: network time has given the first-open time and the gift time has passed.
+    bool IsDue() const;
+
+    TimePoint endTime{};
+    MNewPlayerGiftPanelView* view() const { return MV.get(); }
+
+  private:
+    void ShowState();
+    engine::Ref<MNewPlayerGiftPanelView> MV;
+};
+
+// The countdown badge of the sale on the home and level-end panels.
+class MLimitSaleComp : public framework::VPoolUIComponent {
+    ENGINE_TYPE(MLimitSaleComp, framework::VPoolUIComponent)
+  public:
+    static constexpr const char* PREFAB_NAME = "limitsale_comp";
+    static constexpr float BADGE_SCALE = 0.7f;
+    MLimitSaleComp(engine::RectTransform* parent, const std::shared_ptr<MPanel>& host);
+    void DoDestroy() override;
+    int key = -1;
+    MLimitSaleCompView* view() const { return MV.get(); }
+
+  protected:
+    struct Unsubscribed {};
+    MLimitSaleComp(engine::RectTransform* parent, Unsubscribed);
+    // The module's event this badge follows, and how it answers.
+    virtual void Subscribe();
+    virtual void OnEvent(bool showing, const std::string& time);
+    virtual void OnClick();
+    void Set(engine::RectTransform* parent);
+
+    std::shared_ptr<char> _alive = std::make_shared<char>();
+    engine::Ref<MLimitSaleCompView> MV;
+    int _handle = 0;
+};
+
+// The new-player gift's badge on the home panel.
+class MNewPlayerGiftComp : public MLimitSaleComp {
+    ENGINE_TYPE(MNewPlayerGiftComp, MLimitSaleComp)
+  public:
+    MNewPlayerGiftComp(engine::RectTransform* parent, const std::shared_ptr<MPanel>& host);
+    void DoDestroy() override;
+
+  protected:
+    void Subscribe() override;
+    void OnEvent(bool showing, const std::string& time) override;
+    void OnClick() override;
 };

@@ -67,8 +67,8 @@ TEST(DeliveryShotTest, TheRewardPopUpShowsTheDeliveredCoinsInEachLanguage) {
         EXPECT_NE(r->log.find("----->product 11 pop-up coin_tips"), std::string::npos);
         ASSERT_EQ(r->w, 540);
         ASSERT_EQ(r->h, 960);
-        // The pop-up's yellow OK button.
-        const uint8_t* ok = r->At(200, 660);
+        // The super-aim tip, opened over the coin pop-up: its yellow close button.
+        const uint8_t* ok = r->At(200, 615);
         EXPECT_GT(ok[0], 200);
         EXPECT_GT(ok[1], 150);
         EXPECT_LT(ok[2], 80);

@@ -7,6 +7,7 @@
 #include "game/data/MNewDayLogin.h"
 #include "game/data/PlayerBaseData.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MVipPanels.h"
 #include "tests/framework/UIModuleTestSupport.h"
 #include "tests/game/ArchiveFixture.h"
 

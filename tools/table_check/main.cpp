@@ -60,7 +60,8 @@ struct Checker {
         std::string line;
         for (int n = 1; std::getline(in, line); ++n) {
             if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
+                line.pop_back();
             if (!line.empty()) out.emplace_back(n, line);
         }
         return out;
@@ -97,8 +98,8 @@ struct Checker {
                 const int line = r < csv.recordLines.size() ? csv.recordLines[r] : 0;
                 auto [it, fresh] = firstLine.emplace(keys[r], line);
                 if (!fresh) {
-                    Error(path.string() + ":" + std::to_string(line) + ": duplicate key " + std::to_string(keys[r]) +
-                          " (first on line " + std::to_string(it->second) + ")");
+                    Error(path.string() + ":" + std::to_string(line) + ": duplicate key " +
+                          std::to_string(keys[r]) + " (first on line " + std::to_string(it->second) + ")");
                 }
             }
         }
@@ -152,7 +153,8 @@ struct Checker {
             for (size_t r = 0; r < it->second->rowCount(); ++r) {
                 auto value = entry->intField(*it->second, r, field);
                 if (!value) {
-                    Error(file + ":" + std::to_string(n) + ": " + table + " has no whole-number field " + field);
+                    Error(file + ":" + std::to_string(n) + ": " + table + " has no whole-number field " +
+                          field);
                     break;
                 }
                 if (*value != 0 && !HasKey(target, *value)) {
@@ -169,8 +171,8 @@ struct Checker {
             for (size_t r = 0; r < text->rows().size(); ++r) {
                 const auto& row = *text->rows()[r];
                 if (row.chinese.empty() || row.english.empty()) {
-                    Error(FileOf("TextSheetData") + ":" + std::to_string(lines["TextSheetData"][r]) + ": key " +
-                          std::to_string(row.key) + " lacks a text in one of its languages");
+                    Error(FileOf("TextSheetData") + ":" + std::to_string(lines["TextSheetData"][r]) +
+                          ": key " + std::to_string(row.key) + " lacks a text in one of its languages");
                 }
             }
         }
@@ -185,7 +187,8 @@ struct Checker {
             if (splits->rows().size() < 5) Error(FileOf("StagesplitSheetData") + ": fewer than five stages");
             for (const auto& row : splits->rows()) {
                 if (row->beginIndex > row->endIndex) {
-                    Error(FileOf("StagesplitSheetData") + ": stage " + std::to_string(row->key) + " ends before it begins");
+                    Error(FileOf("StagesplitSheetData") + ": stage " + std::to_string(row->key) +
+                          " ends before it begins");
                 }
             }
         }
@@ -239,13 +242,31 @@ struct Checker {
         if (!products) return;
         for (size_t r = 0; r < products->rows().size(); ++r) {
             const auto& row = *products->rows()[r];
-            if (row.dravik.empty()) continue;
+            if (row.dravik.empty()) {
+                if (row.productGameType == 1)
+                    Error(FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]) +
+                          ": coin pack " + std::to_string(row.key) + " has no dravik");
+                continue;
+            }
             const bool known = std::all_of(row.dravik.begin(), row.dravik.end(), ::isdigit) &&
                                row.dravik.size() < 9 && deliveries->GetRowData(std::stoi(row.dravik), true);
+            const std::string where =
+                FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]);
             if (!known) {
-                Error(FileOf("ProductSheetData") + ":" + std::to_string(lines["ProductSheetData"][r]) +
-                      ": dravik " + row.dravik + " is no product of DeliverySheetData");
+                Error(where + ": dravik " + row.dravik + " is no product of DeliverySheetData");
+                continue;
             }
+            if (row.productGameType != 1) continue;
+            // A coin pack is credited once: either the delivery grants and announces exactly the
+            // pack's coins, or it grants no coins and the shop item credits them.
+            const auto& delivery = *deliveries->GetRowData(std::stoi(row.dravik), true);
+            const bool announces = std::find(delivery.popups.begin(), delivery.popups.end(), "coin_tips") !=
+                                   delivery.popups.end();
+            const bool byDelivery = delivery.coins == row.productCount && announces;
+            const bool byItem = delivery.coins == 0 && !announces;
+            if (!byDelivery && !byItem)
+                Error(where + ": coin pack " + std::to_string(row.key) + " with dravik " + row.dravik +
+                      " would be credited neither once by the delivery nor by the shop item");
         }
     }
 
@@ -263,8 +284,8 @@ struct Checker {
             const auto& row = *levels->rows()[r];
             if (row.sortIndex > 2000) continue;
             numbers.push_back(row.sortIndex);
-            const std::string where = file + ":" + std::to_string(lines["LevelInfoSheetData"][r]) + ": level " +
-                                      std::to_string(row.sortIndex);
+            const std::string where = file + ":" + std::to_string(lines["LevelInfoSheetData"][r]) +
+                                      ": level " + std::to_string(row.sortIndex);
             bool unreadable = false;
             auto grid = [&](const std::string& text) {
                 engine::LogCapture capture;
@@ -283,7 +304,8 @@ struct Checker {
             for (size_t i = 0; i < types.size(); ++i) {
                 for (size_t j = 0; j < types[i].size(); ++j) {
                     const int32_t t = types[i][j];
-                    const std::string cell = where + " line " + std::to_string(i + 1) + " column " + std::to_string(j + 1);
+                    const std::string cell =
+                        where + " line " + std::to_string(i + 1) + " column " + std::to_string(j + 1);
                     if (!codes.count(t)) Error(cell + ": unknown type code " + std::to_string(t));
                     const bool block = t >= 1 && t <= 10;
                     blocks += block;
@@ -300,8 +322,8 @@ struct Checker {
         std::sort(numbers.begin(), numbers.end());
         for (size_t i = 0; i < numbers.size(); ++i) {
             if (numbers[i] != static_cast<int32_t>(i + 1)) {
-                Error(file + ": level numbers do not run 1, 2, 3 ... without gaps (expected " + std::to_string(i + 1) +
-                      ", found " + std::to_string(numbers[i]) + ")");
+                Error(file + ": level numbers do not run 1, 2, 3 ... without gaps (expected " +
+                      std::to_string(i + 1) + ", found " + std::to_string(numbers[i]) + ")");
                 break;
             }
         }
