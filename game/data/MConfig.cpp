@@ -17,6 +17,10 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
         support_mail = value;
         return true;
     }
+    if (key == "STATS_URL") {
+        stats_url = value;
+        return true;
+    }
     if (key == "PLATFORM_SCRIPT") {
         // Only the packaged copy may switch the stand-in platform on: a downloaded configuration
         // must not choose a file to read.

@@ -12,6 +12,8 @@ class MConfig : public framework::VConfig {
     // Largest coin amount a reward from the platform side may carry ("config.ini" sets it).
     static constexpr int DEFAULT_MAX_SDK_REWARD_COINS = 100000;
     int max_sdk_reward_coins = DEFAULT_MAX_SDK_REWARD_COINS;
+    // Address of the statistics server (http or https); empty: no statistics are sent.
+    std::string stats_url;
     // Script of the stand-in platform host, relative to the package folder; empty: no activity.
     std::string platform_script;
 
