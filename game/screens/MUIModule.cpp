@@ -1,5 +1,6 @@
 #include "game/screens/MUIModule.h"
 
+#include "bridges/MContrastPanel.h"
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
@@ -38,6 +39,7 @@ void MUIModule::Initialize() {
     AddLogic(std::make_shared<MVipTipPanel>(), true);
     AddLogic(std::make_shared<MDataErrorPanel>(), true);
     AddLogic(std::make_shared<MPandrelVersonPanel>(), true);
+    AddLogic(std::make_shared<MContrastPanel>(), true);
 }
 
 void MUIModule::DoUpdate() {
