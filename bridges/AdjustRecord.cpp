@@ -138,7 +138,9 @@ AdjustRecord& AdjustRecord::Instance() {
 
 bool AdjustRecord::TrackEvent(const std::string& token) {
     framework::LogInfo("trackEvent " + token);
-    return engine::PlatformHost::Current().TrackAttributionEvent(token);
+    engine::PlatformHost& host = engine::PlatformHost::Current();
+    // Without an activity the attribution SDK never started: nothing is sent.
+    return host.hasActivity() && host.TrackAttributionEvent(token);
 }
 
 PlayerBaseData* AdjustRecord::Counters() const {
