@@ -24,12 +24,8 @@ void WithSdk(F&& f) {
 
 bool IsDropped(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 
-// The int of a key in a group; none when the key is missing or its value is no whole number.
 std::optional<int> IntOf(const std::string& group, const char* key) {
-    int value = 0;
-    if (!bridge_text::ParseWhole(TolvicSDKUtil::ParseUMengOnlineConfig(group, key), value))
-        return std::nullopt;
-    return value;
+    return TolvicSDKUtil::ParseOnlineInt(group, key);
 }
 
 // Form-style escaping (letters, digits and -_.!*() kept, a space as "+"), then every "+" as
@@ -64,6 +60,12 @@ std::string TolvicSDKUtil::TolvicGetOnlineParam(const std::string& key) {
     std::optional<std::string> text;
     WithSdk([&](TolvicSdk& sdk) { text = sdk.GetOnlineParam(key); });
     return text.value_or("");
+}
+
+std::optional<int> TolvicSDKUtil::ParseOnlineInt(const std::string& group, const char* key) {
+    int value = 0;
+    if (!bridge_text::ParseWhole(ParseUMengOnlineConfig(group, key), value)) return std::nullopt;
+    return value;
 }
 
 std::string TolvicSDKUtil::ParseUMengOnlineConfig(const std::string& str, const std::string& keyStr) {
@@ -278,7 +280,11 @@ bool TolvicSDKUtil::SendEmailToUS(const std::string& content) {
         engine::Log::Warning("SendEmailToUS: no support address is configured");
         return false;
     }
-    return Opener() ? Opener()(link) : engine::Application::OpenURL(link);
+    return OpenLink(link);
+}
+
+bool TolvicSDKUtil::OpenLink(const std::string& url) {
+    return Opener() ? Opener()(url) : engine::Application::OpenURL(url);
 }
 
 void TolvicSDKUtil::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 // The one way into the maker's SDK: forwards to TolvicSdk, reads online parameters (groups of
@@ -24,6 +25,8 @@ class TolvicSDKUtil {
     static std::string TolvicGetOnlineParam(const std::string& key);
     // The value of keyStr in a group's text, or "".
     static std::string ParseUMengOnlineConfig(const std::string& str, const std::string& keyStr);
+    // The whole number of a key in a group; none when the key is missing or does not parse.
+    static std::optional<int> ParseOnlineInt(const std::string& group, const char* key);
 
     static void TolvicShowInterstitial();
     static void TolvicShowInterstitial(int type);
@@ -70,6 +73,9 @@ class TolvicSDKUtil {
     static bool SendEmailToUS(const std::string& content);
     // "mailto:" link of a support mail; empty without a support address.
     static std::string SupportMailLink(const std::string& body);
+
+    // Opens a link through the link opener; false when nothing took it.
+    static bool OpenLink(const std::string& url);
 
     using LinkOpener = std::function<bool(const std::string& url)>;
     // Where links go; the desktop's handler unless a test sets another. Null restores it.

@@ -61,6 +61,9 @@ class PlatformHost {
 
     // Posts a runnable to the platform's UI thread.
     virtual void RunOnUiThread(std::function<void()> runnable) = 0;
+    // Tracks an event of the attribution service by its token; true when the service accepted
+    // it (a refused or undelivered event may be sent again later).
+    virtual bool TrackAttributionEvent(const std::string& token) = 0;
     // Shows a short toast; called from the UI thread.
     virtual void ShowToast(const std::string& text) = 0;
     // Posts a runnable to the UI thread that shows a short toast of this text.
@@ -106,6 +109,7 @@ class NoActivityHost : public PlatformHost {
     bool HasClass(const std::string&) const override { return false; }
     Boxed CallStatic(const std::string&, const std::string&, const BoxedArgs&) override { return {}; }
     void RunOnUiThread(std::function<void()>) override {}
+    bool TrackAttributionEvent(const std::string&) override { return false; }
     void ShowToast(const std::string&) override {}
 };
 

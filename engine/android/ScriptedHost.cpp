@@ -45,11 +45,11 @@ bool Check(const json& s, std::string& error) {
         return false;
     }
     const std::pair<const char*, json::value_t> objects[] = {
-        {"video", json::value_t::object},      {"video_placements", json::value_t::object},
-        {"native", json::value_t::object},     {"products", json::value_t::object},
-        {"redemption", json::value_t::object}, {"switches", json::value_t::object},
-        {"static", json::value_t::object},     {"messages", json::value_t::array},
-        {"results", json::value_t::array},
+        {"video", json::value_t::object},       {"video_placements", json::value_t::object},
+        {"native", json::value_t::object},      {"products", json::value_t::object},
+        {"redemption", json::value_t::object},  {"switches", json::value_t::object},
+        {"static", json::value_t::object},      {"messages", json::value_t::array},
+        {"attribution", json::value_t::object}, {"results", json::value_t::array},
     };
     for (const auto& [key, type] : objects) {
         if (s.contains(key) && s[key].type() != type) {
@@ -67,6 +67,14 @@ bool Check(const json& s, std::string& error) {
                 error = "product \"" + id + "\": result must be delivered, cancelled, failed or twice";
                 return false;
             }
+        }
+    }
+    if (s.contains("attribution") && s["attribution"].contains("refuse")) {
+        const json& refuse = s["attribution"]["refuse"];
+        if (!refuse.is_array() ||
+            std::any_of(refuse.begin(), refuse.end(), [](const json& t) { return !t.is_string(); })) {
+            error = "\"attribution\": \"refuse\" must be an array of texts";
+            return false;
         }
     }
     if (s.contains("messages")) {
@@ -308,6 +316,13 @@ Boxed ScriptedHost::CallStatic(const std::string& className, const std::string& 
 void ScriptedHost::RunOnUiThread(std::function<void()> runnable) {
     Record({"ui", "runOnUiThread", {}});
     if (runnable) Post(std::move(runnable));
+}
+
+bool ScriptedHost::TrackAttributionEvent(const std::string& token) {
+    const json refuse = script_.value("attribution", json::object()).value("refuse", json::array());
+    const bool accepted = std::find(refuse.begin(), refuse.end(), json(token)) == refuse.end();
+    Record({"attribution", "trackEvent", {token, accepted ? "accepted" : "refused"}});
+    return accepted;
 }
 
 void ScriptedHost::ShowToast(const std::string& text) { Record({"toast", "makeText", {text}}); }

@@ -29,6 +29,7 @@ namespace engine {
 //   "switches": {"<name>": bool}, "show_ad_tip": bool, "can_rate": bool, "pay_amount": number,
 //   "rate_returns": bool, "share_returns": bool
 //   "static": {"<class>": {"<method>": <answer> | {"<first argument>": <answer>}}}
+//   "attribution": {"refuse": ["<token>", ...]}     every other token is accepted
 //   "messages": [{"at": <seconds>, "object": "<name>", "method": "<name>", "arg": "<text>"}]
 //   "results": [{"at": <seconds>, "code": <int>, "msg": "<text>", "failed": bool}]
 //       answers nobody asked for, as a device sends a purchase it re-delivers at start
@@ -36,7 +37,7 @@ namespace engine {
 class ScriptedHost : public PlatformHost {
   public:
     struct Entry {
-        std::string kind;  // "activity", "static", "ui", "toast", "result", "message"
+        std::string kind;  // "activity", "static", "ui", "toast", "result", "message", "attribution"
         std::string name;  // method, or "onSuccess"/"onFailed" for results
         std::vector<std::string> args;
         std::string Text() const;
@@ -57,6 +58,7 @@ class ScriptedHost : public PlatformHost {
     bool HasClass(const std::string& className) const override;
     Boxed CallStatic(const std::string& className, const std::string& method, const BoxedArgs& args) override;
     void RunOnUiThread(std::function<void()> runnable) override;
+    bool TrackAttributionEvent(const std::string& token) override;
     void ShowToast(const std::string& text) override;
     void Poll() override;
 

@@ -300,6 +300,14 @@ std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::filesyste
     return r;
 }
 
+std::string WebRequest::EscapeQuery(const std::string& text) {
+    if (text.empty()) return {};
+    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    std::string out = escaped ? escaped : "";
+    curl_free(escaped);
+    return out;
+}
+
 std::string WebRequest::FileUrl(const std::filesystem::path& path) {
     const std::string text = std::filesystem::absolute(path).lexically_normal().generic_string();
     std::string out = "file://";

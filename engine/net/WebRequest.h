@@ -53,6 +53,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     // when the whole body arrived without error; a failed download leaves `target` as it was.
     static std::shared_ptr<WebRequest> Download(std::string url, std::filesystem::path target);
 
+    // A text as one query value: every byte but letters, digits and -._~ as %XX.
+    static std::string EscapeQuery(const std::string& text);
     // "file://" URL for a local path, escaped.
     static std::string FileUrl(const std::filesystem::path& path);
 

@@ -31,11 +31,15 @@ AppState& S() {
 
 }  // namespace
 
+#ifndef BOUNCE_APP_ID
+#define BOUNCE_APP_ID "com.tolvic.kestrune"
+#endif
 #ifndef BOUNCE_VERSION
 #define BOUNCE_VERSION "0.0.0"
 #endif
 
 std::string Application::version() { return BOUNCE_VERSION; }
+std::string Application::identifier() { return BOUNCE_APP_ID; }
 
 std::string Application::engineVersion() {
     SDL_version v;

@@ -13,6 +13,8 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 class Application {
   public:
     static std::string version();
+    // The application's identifier on the store ("com.maker.game").
+    static std::string identifier();
     // Version of this engine layer and of the media library under it.
     static std::string engineVersion();
     // Who installed the app and how; a desktop build has no installer.

@@ -23,6 +23,18 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
                               : subscription_terms_url) = value;
         return true;
     }
+    if (key == "STATS_URL") {
+        stats_url = value;
+        return true;
+    }
+    if (key == "STORE_URL") {
+        store_url = value;
+        return true;
+    }
+    if (key == "SOCIAL_PAGE_URL") {
+        social_page_url = value;
+        return true;
+    }
     if (key == "PLATFORM_SCRIPT") {
         // Only the packaged copy may switch the stand-in platform on: a downloaded configuration
         // must not choose a file to read.

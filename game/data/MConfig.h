@@ -14,6 +14,12 @@ class MConfig : public framework::VConfig {
     int max_sdk_reward_coins = DEFAULT_MAX_SDK_REWARD_COINS;
     // The subscription offers' legal pages: privacy policy, terms of service, subscription terms.
     std::string privacy_url, terms_url, subscription_terms_url;
+    // Address of the statistics server (http or https); empty: no statistics are sent.
+    std::string stats_url;
+    // Web address of the app store whose details page the update prompt opens.
+    std::string store_url;
+    // Web address of the game's social-network page (host and page id) for the festival posts.
+    std::string social_page_url;
     // Script of the stand-in platform host, relative to the package folder; empty: no activity.
     std::string platform_script;
 

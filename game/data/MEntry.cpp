@@ -349,11 +349,11 @@ void MEntry::OnGetSDKTaskReward(const std::string& name, int count) {
 }
 
 void MEntry::OnClickVideoAdCallBack(const std::string&, const std::string&) {
-    if (auto mgr = AdjustRecord::Instance().ADJTMgr()) mgr->ClickVideoAdOfAdd2AdJust();
+    AdjustRecord::Instance().ClickVideoAd();
 }
 
 void MEntry::OnClickInitializeAdCallBack(const std::string&, const std::string&) {
-    if (auto mgr = AdjustRecord::Instance().ADJTMgr()) mgr->AddRecordPlayerClickInstializeAD();
+    AdjustRecord::Instance().ClickInterstitialAd();
     watchADtime = engine::WallClock::Now();
 }
 
@@ -379,5 +379,5 @@ void MEntry::OnCloseInitializeAdCallBack(const std::string&, const std::string&)
     } else {
         return;
     }
-    if (row) AttributionTracker::TrackEvent(row->ids);
+    if (row) AdjustRecord::TrackEvent(row->ids);
 }

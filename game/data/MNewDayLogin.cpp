@@ -76,7 +76,7 @@ void MNewDayLogin::ResetDailyValues() {
     if (logins > LOGIN_MILESTONE_LAST_DAY) return;
     auto sheet = V::SheetData<AdjustidsSheetData>();
     if (auto row = sheet ? sheet->GetRowData(LOGIN_MILESTONE_ROW_BASE + logins, true) : nullptr)
-        AttributionTracker::TrackEvent(row->ids);
+        AdjustRecord::TrackEvent(row->ids);
 }
 
 void MNewDayLogin::GrantSubscriberGift() {

@@ -14,25 +14,14 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string log;
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    const uint8_t* At(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::GameRun;
+using testsupport::ReadText;
 
 // Language codes of the preference "Pre_language".
 GameRun Play(const fs::path& dir, const std::string& name, int languageCode) {

@@ -23,7 +23,7 @@ class NewDayMilestoneTest : public gametest::DataFixture {
         platform_.host().ClearJournal();
     }
     std::vector<std::string> Tracked() {
-        return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent");
+        return platform_.FirstArgs("attribution", "trackEvent");
     }
 
     testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};

@@ -159,7 +159,7 @@ class InterstitialCountTest : public StartUpEntryTest {
     }
 
     std::vector<std::string> Tracked() {
-        return platform_.FirstArgs("static", "tolvane.attribution.Tracker.trackEvent");
+        return platform_.FirstArgs("attribution", "trackEvent");
     }
 
     testsupport::ScriptedHostScope platform_{testsupport::kAttributionScript};

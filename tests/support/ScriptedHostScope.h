@@ -49,10 +49,11 @@ class CountingHost : public engine::NoActivityHost {
         return ++calls, engine::Boxed{};
     }
     void RunOnUiThread(std::function<void()>) override { ++calls; }
+    bool TrackAttributionEvent(const std::string&) override { return ++calls, false; }
     inline static int calls = 0;
 };
 
-// Tokens sent to the attribution class.
-inline const char* kAttributionScript = R"({"static": {"tolvane.attribution.Tracker": {}}})";
+// A device whose attribution service accepts every token.
+inline const char* kAttributionScript = "{}";
 
 }  // namespace testsupport

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -65,6 +66,19 @@ class TestServer {
     }
 
     // A plain HTTP/1.0 GET over a socket, independent of the client code under test.
+    // Queries of the statistics requests the server answered, in arrival order.
+    std::vector<std::string> StatisticsQueries() const {
+        std::vector<std::string> out;
+        const auto r = RawGet("/__stats?queries=1");
+        size_t start = 0;
+        while (start < r.body.size()) {
+            const size_t end = std::min(r.body.find('\n', start), r.body.size());
+            out.push_back(r.body.substr(start, end - start));
+            start = end + 1;
+        }
+        return out;
+    }
+
     Response RawGet(const std::string& target) const {
         Response out;
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -13,6 +13,8 @@
 //   GET /__control?fail=500&path=/a.bin     fail=0 clears; stall=SECONDS; truncate=half|short|off;
 //                                          time=TEXT (empty: the real clock); reset=1 clears all
 //   GET /__stats[?path=/a.bin]              request counts per path
+//   GET /__stats?queries=1                  queries of the statistics requests answered, in order
+//   GET /statistics?...                     the statistics service: answers 200 "OK"
 //   GET /__redirect?to=URL                  302 to URL (for redirect policy tests)
 #include <httplib.h>
 #include <pthread.h>
@@ -32,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +48,7 @@ struct Switches {
     std::map<std::string, Truncate> truncate;
     std::optional<std::string> fixedTime;
     std::map<std::string, long> hits;
+    std::vector<std::string> statistics;  // raw queries, in arrival order
 };
 
 std::mutex g_mutex;
@@ -227,9 +231,11 @@ void HandleUpload(const httplib::Request& req, httplib::Response& res) {
 void HandleControl(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(g_mutex);
     if (req.has_param("reset")) {
-        const auto hits = std::move(g_switches.hits);
+        auto hits = std::move(g_switches.hits);
+        auto statistics = std::move(g_switches.statistics);
         g_switches = Switches{};
-        g_switches.hits = hits;
+        g_switches.hits = std::move(hits);
+        g_switches.statistics = std::move(statistics);
     }
     const std::string path = req.get_param_value("path");
     for (const char* name : {"fail", "stall", "truncate", "time"}) {
@@ -251,8 +257,23 @@ void HandleRedirect(const httplib::Request& req, httplib::Response& res) {
     res.set_redirect(req.get_param_value("to"), 302);
 }
 
+void HandleStatistics(const httplib::Request& req, httplib::Response& res) {
+    const auto q = req.target.find('?');
+    {
+        std::lock_guard lock(g_mutex);
+        g_switches.statistics.push_back(q == std::string::npos ? std::string() : req.target.substr(q + 1));
+    }
+    res.set_content("OK", "text/plain");
+}
+
 void HandleStats(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(g_mutex);
+    if (req.has_param("queries")) {
+        std::string text;
+        for (const auto& query : g_switches.statistics) text += query + "\n";
+        res.set_content(text, "text/plain");
+        return;
+    }
     if (req.has_param("path")) {
         const auto it = g_switches.hits.find(req.get_param_value("path"));
         res.set_content(std::to_string(it == g_switches.hits.end() ? 0 : it->second), "text/plain");
@@ -338,6 +359,7 @@ int main(int argc, char** argv) {
     server.Get("/__control", HandleControl);
     server.Get("/__stats", HandleStats);
     server.Get("/__redirect", HandleRedirect);
+    server.Get("/statistics", HandleStatistics);
     server.Post(R"(.*/upload_data_file\.php)", HandleUpload);
     server.Get(".*", HandleGet);
 

@@ -421,8 +421,8 @@ void BaseStageBlockMgr::AdjustUnLockLevel() {
     auto milestone = sheet ? sheet->GetRowData(UNLOCK_MILESTONE_KEY_BASE + m, true) : nullptr;
     if (!milestone || milestone->data.empty() || milestone->data.front() != n) return;
     LogInfo("发送通过目标关卡adjust统计：" + milestone->ids);
-    AttributionTracker::TrackEvent(milestone->ids);
-    archive->MUnLockLevel(m + 1);
+    // A refused send keeps the counter, so the milestone goes again at the next unlock check.
+    if (AdjustRecord::TrackEvent(milestone->ids)) archive->MUnLockLevel(m + 1);
 }
 
 void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showReward) {
@@ -460,6 +460,7 @@ void BaseStageBlockMgr::SendMessegeToTolvServer(int winOrFail) {
         sortIndex, _presentScore, winOrFail, row ? row->key : _key, data ? data->levelRowDataVerson() : "",
         engine::Application::version(), propStr,
         archive ? archive->GetStageCountByIndexFromJson(sortIndex) : 0, _reviveState, addBall, isAlmostFail);
+    if (TolvStageAnalisisy* sender = TolvStageAnalisisy::Instance()) sender->AddHTTPURLToSendMessage(*_lastStatistics);
     if (archive) {
         archive->Save_UseCoin_inGame(0);
         archive->Save_AddCoin_inGame(0);

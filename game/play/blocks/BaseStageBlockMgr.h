@@ -7,40 +7,10 @@
 
 #include "framework/ui_data/TableRowData.h"
 #include "game/data/StageMessages.h"
+#include "bridges/TolvStageAnalisisy.h"
 #include "game/play/blocks/BaseBlockMgr.h"
 
 class BlockScoreComponent;
-
-// The level-result record for the statistics service.
-struct StageAnalisisyData {
-    int sortIndex = 0;
-    int score = 0;
-    int winOrfail = 0;
-    int key = 0;
-    std::string strLevelVer;
-    std::string strVersion;
-    std::string propStr;
-    int retrycount = 0;
-    int reviveState = 0;
-    int coin = 0, CoinWin = 0, CoinCost = 0;
-    int AddBallVideo = 0;
-    int AlmostWin = 0;
-    StageAnalisisyData() = default;
-    StageAnalisisyData(int sortIndex_, int score_, int winOrfail_, int key_, std::string strLevelVer_,
-                       std::string strVersion_, std::string propStr_, int retrycount_, int reviveState_,
-                       int AddBallVideo_, int AlmostWin_)
-        : sortIndex(sortIndex_),
-          score(score_),
-          winOrfail(winOrfail_),
-          key(key_),
-          strLevelVer(std::move(strLevelVer_)),
-          strVersion(std::move(strVersion_)),
-          propStr(std::move(propStr_)),
-          retrycount(retrycount_),
-          reviveState(reviveState_),
-          AddBallVideo(AddBallVideo_),
-          AlmostWin(AlmostWin_) {}
-};
 
 // The rules of a level: start, first rows, one line per turn, scoring, stars, won and lost
 // levels, revive, step back and the saved state of the unfinished level.
