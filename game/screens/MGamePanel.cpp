@@ -660,7 +660,11 @@ void MGamePanel::OnAddSpeedControll(int speed) {
 void MGamePanel::OnChangeShootState(bool isShooting, bool addBallAllowed) {
     if (isShooting) {
         if (auto& back = _propBtnComps[PROP_COUNT - 1]) back->SetInteractable(true);
-        if (_idelCanvasGroup) _idelCanvasGroup->blocksRaycasts = false;
+        // The idle props cannot be used while the balls fly; the shooting row takes their place.
+        if (_idelCanvasGroup) {
+            _idelCanvasGroup->blocksRaycasts = false;
+            _idelCanvasGroup->alpha = 0;
+        }
         if (_shootCanvasGroup) {
             _shootCanvasGroup->blocksRaycasts = true;
             _shootCanvasGroup->alpha = 1;
@@ -678,6 +682,7 @@ void MGamePanel::Change2ShowIdelStatePropBtn(float delay) {
         _shootCanvasGroup->blocksRaycasts = false;
         _shootCanvasGroup->alpha = 0;
     }
+    if (_idelCanvasGroup) _idelCanvasGroup->alpha = 1;
     for (int i = 0; i < PROP_COUNT - 1; ++i)
         if (auto& b = _propBtnComps[static_cast<size_t>(i)]; b && !b->isDestroyed()) b->SetInteractable(true);
     auto callbacks = V::CallBackModule();
@@ -700,6 +705,8 @@ void MGamePanel::Change2ShowIdelStatePropBtn(float delay) {
 
 void MGamePanel::OnChangeScore(int score, float fill) {
     if (score < 0 || !MV) return;
+    // A level without a three-star score gives no fill to show.
+    if (!std::isfinite(fill)) fill = 0;
     if (engine::Image* bar = MV->progress_image()) bar->fillAmount = fill;
     // Stars are only lit here; the widget reset unlights them.
     const float thresholds[3] = {0.f, 0.7f, 1.0f};

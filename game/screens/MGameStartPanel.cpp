@@ -177,6 +177,9 @@ void MGameStartPanel::UpdateLanguage() {
     set(MV->removead_text(), VTools::GetLanguageText(REMOVE_AD_TEXT));
     set(MV->play_text(), VTools::GetLanguageText(PLAY_TEXT));
     set(MV->addball_text(), VTools::GetLanguageText(PLAY_TEXT));
+    // The second Play button's label has no binding of its own; it reads as the first.
+    if (engine::Button* play2 = MV->play2_button())
+        set(play2->gameObject()->GetComponentInChildren<engine::Text>(), VTools::GetLanguageText(PLAY_TEXT));
     set(MV->superAim_text(), VTools::GetLanguageText(SUPER_AIM_TEXT));
     set(MV->addball_02_text(), "+");
     set(MV->superAim_price_text(), SUPER_AIM_PRICE);
