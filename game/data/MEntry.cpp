@@ -249,10 +249,14 @@ void MEntry::OnGamingSceneEntered(const std::shared_ptr<GamingScene>& scene) {
     AutoAdpatZVCheckResult();
     auto archive = Archive();
     const bool firstTime = archive && archive->MFirstEntryLevel_01() && archive->UnlockedStageCount() <= 1;
-    // A first-time player goes straight into the first level: home would close the bar again
-    // once its own open completes.
-    if (!firstTime) AutoOpenValidPanel(scene);
-    if (firstTime) {
+    auto data = MM::MDataAssetModule();
+    const bool restorable =
+        archive && data &&
+        archive->GetRestorableStageMessage(static_cast<int>(data->levelInfoDataList().size())).has_value();
+    // A first-time player without a level to resume goes straight into the first level: home
+    // would close the bar again once its own open completes.
+    if (restorable || !firstTime) AutoOpenValidPanel(scene);
+    if (firstTime && !restorable) {
         scene->StartGame(BlockMgrType::stageBlockMgr, FIRST_LEVEL_KEY);
         engine::Ref<MEntry> ref(this);
         if (auto ui = V::UIModule())

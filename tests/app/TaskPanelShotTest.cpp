@@ -28,8 +28,8 @@ constexpr int kHomeFrames = 450;
 // Where the home template puts the task button, in window pixels.
 constexpr const char* kTaskButton = "270 816";
 // The subscription offer comes up over the home screen at its first opening; its button
-// (window pixels) puts it away.
-constexpr const char* kOfferButton = "270 615";
+// (its close cross, window pixels) puts it away.
+constexpr const char* kOfferButton = "52 60";
 constexpr int kOfferFrame = 400;
 constexpr const char* kTaskPanelBackLine = "响应返回事件按钮的panel是 task_panel";
 

@@ -45,7 +45,11 @@ class PlayPanelsTest : public ScreenFixture {
                       {"assets/vpanels/", "gifttips_panel"},
                       {"assets/vpanels/", "rate_panel"},
                       {"assets/vpanels/", "vipfull_panel"}});
-        LoadShippedTable("LevelInfoSheetData");
+        // The shop builds its pages from these.
+        AddComponentTemplates({"store_purchase_comp", "item_shop_component", "money_comp"});
+        for (const char* table : {"LevelInfoSheetData", "ProductSheetData", "BallSheetData", "PromotionSheetData",
+                                  "DeliverySheetData", "PropbtnSheetData"})
+            LoadShippedTable(table);
         archive()->UnlockedStageCount(5);
         archive()->GameCoin(500);
         DataRecord::IsFirstOpenHome = 0;

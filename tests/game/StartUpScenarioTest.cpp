@@ -49,9 +49,9 @@ class StartUpScenarioTest : public ::testing::Test {
         GameRun r;
         r.shot = dir_ / (name + ".png");
         const fs::path out = dir_ / (name + ".txt");
-        // The subscription offer comes up over the home screen; its button puts it away.
+        // The subscription offer comes up over the home screen; its close cross puts it away.
         const fs::path input = dir_ / (name + "-input.txt");
-        std::ofstream(input) << "700 down 270 615\n702 up 270 615\n";
+        std::ofstream(input) << "700 down 52 60\n702 up 52 60\n";
         const std::string cmd = std::string(BOUNCE_APP) + " --headless --package " + BOUNCE_BINARY_DIR +
                                 "/package --data-dir " + (dir_ / "data").string() + " --clock \"" + clock +
                                 "\" --frames " + std::to_string(kFrames) + " --screenshot " +
