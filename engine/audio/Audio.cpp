@@ -178,10 +178,10 @@ float AudioSource::Elapsed() const {
     return offset_ + static_cast<float>(Time::unscaledTime() - startClock_);
 }
 
-// A sound on a channel ends with the channel; one played without a device ends by the clock.
+// A sound ends by the engine's clock, on a channel or not: the device's thread plays in real
+// time, and what the game sees of its sounds must not hang on how fast its frames run.
 bool AudioSource::Finished() const {
     if (state_ != State::Playing || !clip_) return state_ == State::Stopped;
-    if (channel_ >= 0) return !Audio::Owns(channel_, this) && !(loop_ && tail_);
     return !loop_ && Elapsed() >= clip_->length();
 }
 

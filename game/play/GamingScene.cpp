@@ -18,6 +18,7 @@
 #include "game/play/MyDefine.h"
 #include "game/play/balls/Ball.h"
 #include "game/play/balls/BallMgr.h"
+#include "game/play/blocks/BaseBlock.h"
 #include "game/play/blocks/BaseBlockMgr.h"
 #include "game/play/blocks/BounceFactory.h"
 #include "game/screens/MDataErrorPanel.h"
@@ -272,9 +273,15 @@ void GamingScene::EntityContactFailLine(engine::Collider2D* collider) {
             ball = _ballMgr->GetEntityByGameObjectID(go->transform().parent()->gameObject()->instanceId());
         if (ball) _ballMgr->DownBall(ball);
     } else if (layer == MyDefine::LayerBlock && !_isFailing) {
+        if (!BlockSettlesOnFailLine(go->transform())) return;
         _isFailing = true;
         FailedCheck(&go->transform());
     }
+}
+
+bool GamingScene::BlockSettlesOnFailLine(const engine::Transform& colliderTf) const {
+    BaseBlock* block = _blockMgr ? _blockMgr->BlockOfCollider(&colliderTf) : nullptr;
+    return !block || _blockMgr->SettlesOnFailLine(block->row());
 }
 
 void GamingScene::FailedCheck(engine::Transform* transform) {

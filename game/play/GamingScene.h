@@ -63,6 +63,9 @@ class GamingScene : public GameScene {
     virtual void Deal2ClearAllMsg(bool clearPrefs, bool showEffect);
 
     void EntityContactFailLine(engine::Collider2D* collider);
+    // A block entering the fail trigger fails the level unless the row move is only dipping it
+    // through on its way to the lowest line.
+    bool BlockSettlesOnFailLine(const engine::Transform& colliderTf) const;
     void CloseGameAndToHomePanel(bool AutoClose);
     void CheckAndBackupData();
     void Deal2UpdateGameUIInfo();

@@ -159,11 +159,10 @@ TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
     GameRun help = RunGame("help", "--help --frames 5");  // a frame limit, should --help run the game
     EXPECT_EQ(help.exitCode, 0);
     const std::string text = ReadAll(help.out);
-    for (const char* part :
-         {"--headless", "--frames N", "--screenshot FILE", "--screenshot-at N", "--data-dir DIR",
-          "--package DIR", "--input FILE", "--seed N", "--clock", "--version", "--help", "--platform-script FILE",
-          "--draw-every-frame",
-          "$XDG_DATA_HOME/bounce", "120 down 270 800", "Escape = back"})
+    for (const char* part : {"--headless", "--frames N", "--screenshot FILE", "--screenshot-at N",
+                             "--data-dir DIR", "--package DIR", "--input FILE", "--seed N", "--clock",
+                             "--version", "--help", "--platform-script FILE", "--draw-every-frame",
+                             "$XDG_DATA_HOME/bounce", "120 down 270 800", "Escape = back"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_FALSE(fs::exists(help.shot)) << "help runs no game";
 
@@ -229,18 +228,23 @@ TEST(AppRunTest, ADamagedSaveShowsTheSaveErrorDialog) {
 }
 
 // Drawing changes nothing the game keeps: a run that draws every frame and one that draws only
-// the captured frame leave the same save and the same picture, byte for byte.
+// the captured frame leave the same save and the same picture, byte for byte. Level 1: a shot
+// that breaks blocks and ends its turn, then one whose turn end carries blocks onto the fail
+// line, where the whole field breaks with its sounds at once.
 TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
     fs::path script = fs::temp_directory_path() / ("bounce-draw-script-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script) << "320 down 270 660\n322 up 270 660\n";
+    std::ofstream(script) << "320 down 440 690\n322 up 440 690\n620 down 130 640\n622 up 130 640\n";
     const std::string common =
-        "--frames 420 --screenshot-at 400 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
+        "--frames 900 --screenshot-at 880 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
         script.string();
     GameRun skipping = RunGame("skip", common);
     GameRun every = RunGame("every", common + " --draw-every-frame");
     fs::remove(script);
     ASSERT_EQ(skipping.exitCode, 0);
     ASSERT_EQ(every.exitCode, 0);
+    const std::string log = ReadAll(skipping.out);
+    EXPECT_NE(log.find("当前的分数是： 12"), std::string::npos) << "the first turn breaks blocks\n" << log;
+    EXPECT_NE(log.find("游戏失败！"), std::string::npos) << log;
     const fs::path save = "data/save.json";
     const std::string saved = ReadAll(skipping.shot.parent_path() / save);
     EXPECT_FALSE(saved.empty());

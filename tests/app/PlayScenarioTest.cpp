@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +91,36 @@ TEST_F(PlayScenarioTest, AShotPlaysItsTurnAndTheRowsReachTheFailLine) {
     ASSERT_TRUE(failures.is_array());
     EXPECT_EQ(failures[0], 10001);
     EXPECT_EQ(failures[1], 1);
+}
+
+TEST_F(PlayScenarioTest, ThreeDraggedShotsWinLevel1AndTheLevelEndShowsItsStars) {
+    const fs::path shot = dir_ / "end.png";
+    const std::string log = Play("win", "--frames 1120 --screenshot " + shot.string() + " --input " +
+                                            Script("win_level.txt") + kSeedAndClock);
+    EXPECT_NE(log.find("finish Stage_1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;
+    EXPECT_EQ(Save("win")["UnlockStageCount"]["value"], 2);
+    auto levels = Record("win", "StageAllMessageJson");
+    ASSERT_TRUE(levels.is_object());
+    EXPECT_EQ(levels["LevelStars"][1], 3);
+    EXPECT_GE(levels["LevelScore"][1].get<int>(), 26 * 11) << "three stars take blockCount x 11 points";
+    EXPECT_EQ(Record("win", "StageBlocksMessage")["_sortIndex"], 0)
+        << "a won level leaves no unfinished level";
+    // The level-end panel covers the board: its yellow button and the yellow title, no board.
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
+    auto yellow = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &px[(y * w + x) * 4];
+                n += p[0] > 220 && p[1] > 170 && p[2] < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(h * 64 / 100, h * 73 / 100), 15000) << "the OK button";
+    EXPECT_GT(yellow(h * 27 / 100, h * 33 / 100), 1000) << "the level title";
 }
 
 TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {

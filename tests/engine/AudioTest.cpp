@@ -152,6 +152,23 @@ TEST_P(AudioTest, SoundEndsUnlessLooped) {
     EXPECT_EQ(source_->time(), 0.f);
 }
 
+// What the game sees of a sound follows the engine clock, never how fast the device's thread
+// plays it: headless frames run faster than real time, and a drawn frame is slower.
+TEST_P(AudioTest, ASoundEndsByTheEngineClockHoweverFastTheDevicePlays) {
+    auto blip = AudioClip::LoadFromMemory(MakeWav(0.05f), "blip");
+    ASSERT_NE(blip, nullptr);
+    source_->setClip(blip);
+    source_->Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // played out, the clock stood still
+    EXPECT_TRUE(source_->isPlaying());
+    Time::BeginFrame(0.06f);
+    EXPECT_FALSE(source_->isPlaying());
+
+    source_->Play();
+    Time::BeginFrame(0.06f);  // over by the clock before the device could have played it
+    EXPECT_FALSE(source_->isPlaying());
+}
+
 TEST_P(AudioTest, SeekMovesThePosition) {
     source_->Play();
     source_->setTime(0.3f);

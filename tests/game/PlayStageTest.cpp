@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "bridges/SDKManager.h"
+#include "engine/android/PlatformHost.h"
+#include "framework/core/VGameObjectDivertors.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
 #include "game/data/MZV3DataCheck.h"
+#include "game/play/BaseZKQSceneBuilder.h"
 #include "game/play/GamingScene.h"
+#include "game/play/MyDefine.h"
 #include "game/play/balls/BallMgr.h"
 #include "game/play/blocks/BaseBlock.h"
 #include "game/play/blocks/BaseStageBlockMgr.h"
@@ -65,14 +69,14 @@ class PlayStageTest : public LaunchedGameTest {
         playScene()->NotifyRecycleAllBalls();
         SettleField();
     }
-    // Breaks what stands on the warning line, so the next move carries nothing onto the fail line.
-    void ClearWarningLine() {
+    // Breaks what stands on the lowest line, so the next move carries nothing onto the fail line.
+    void ClearLowestLine() {
         const int down = mgr()->parentDownCounter();
         for (BaseBlock* b : mgr()->LiveBlocks())
-            if (b->row() - down <= 1) b->setNumber(0);
+            if (b->row() - down <= 0) b->setNumber(0);
     }
     void SafeTurn() {
-        ClearWarningLine();
+        ClearLowestLine();
         EndTurn();
         ASSERT_FALSE(playScene()->isFailing());
     }
@@ -125,7 +129,7 @@ TEST_F(PlayStageTest, RowsEnterAfterTheWaitWithTheOvershootAndTheFieldIsSavedAtR
     EXPECT_EQ(Saved()->_parentDownCount, 0);
     EXPECT_EQ(archive()->GetStageBallsMessageFromJsonUtility()->_ballsCount, 8);
 
-    ClearWarningLine();
+    ClearLowestLine();
     const engine::Vec3 before = mgr()->blockParent()->position();
     const float bh = mgr()->attributes().BlockSize.y;
     scene->NotifyRecycleAllBalls();
@@ -225,9 +229,62 @@ TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSe
     EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 2);
 }
 
+// Level 1 starts with blocks one line above the lowest and a prop on the line above them. The
+// move's overshoot carries each row bound for the lowest line through the fail trigger for a
+// moment: that is no failure; only what the move leaves on the fail line fails or goes.
+TEST_F(PlayStageTest, TheOvershootDipsThroughTheFailLineButOnlyWhatComesToRestOnItFails) {
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    Frames(30);
+    std::map<int, int> entered;  // layer -> entries into the fail trigger
+    auto* relay =
+        scene->sceneBuilder()->failCheckLine()->gameObject()->GetComponent<framework::VTrigger2DDivertor>();
+    ASSERT_TRUE(relay);
+    relay->onTriggerEnter2D.Add([&](engine::Collider2D* c) { ++entered[c->gameObject()->layer()]; });
+    // Blocks (props: with `props`) on that visible line.
+    auto onLine = [&](int line, bool props = false) {
+        int n = 0;
+        for (const Cell& c : Field()) n += std::get<0>(c) == line && (std::get<3>(c) == 0) == props;
+        return n;
+    };
+    std::shared_ptr<BaseProp> prop;
+    for (const auto& p : mgr()->allProps())
+        if (p->row() == 2) prop = p;
+    const int blocks1 = onLine(1), blocks2 = onLine(2);
+    ASSERT_GT(blocks1, 0);
+    ASSERT_GT(blocks2, 0);
+    ASSERT_TRUE(prop);
+
+    EndTurn();
+    EXPECT_FALSE(scene->isFailing()) << "blocks resting on the lowest line have not failed";
+    EXPECT_GT(entered[MyDefine::LayerBlock], 0) << "the overshoot did dip them through the fail trigger";
+    EXPECT_EQ(onLine(0), blocks1);
+
+    // The prop comes to rest on the lowest line the same way and stays.
+    ClearLowestLine();
+    entered.clear();
+    EndTurn();
+    ASSERT_FALSE(scene->isFailing());
+    EXPECT_GT(entered[MyDefine::LayerBallProp], 0);
+    EXPECT_FALSE(prop->isDestroyed());
+    EXPECT_EQ(onLine(0), blocks2);
+
+    // Moved onto the fail line, the prop goes and the level goes on ...
+    ClearLowestLine();
+    EndTurn();
+    EXPECT_FALSE(scene->isFailing());
+    EXPECT_TRUE(prop->isDestroyed());
+    EXPECT_EQ(onLine(-1, true), 0);
+
+    // ... while a block moved onto it fails the level.
+    ASSERT_GT(onLine(0), 0);
+    EndTurn();
+    EXPECT_TRUE(scene->isFailing());
+}
+
 TEST_F(PlayStageTest, WithoutAVideoTheFirstFailureEndsTheLevelAndCountsAnAlmostWin) {
     auto scene = playScene();
-    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
     // Only the lowest line is left, among many destroyed entries of the block list.
     int lowest = 1 << 30;
     for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());

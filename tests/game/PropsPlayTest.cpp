@@ -172,12 +172,19 @@ TEST_F(PropsTest, TheFailLineRemovesPropsAndTheScatterPropChecksItsBall) {
     Vec2 v = ball->attachedRigidbody()->velocity();
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 36, 0.01);
 
-    ASSERT_TRUE(FreeCrossing(row, column));
-    BaseProp* ray = MakeProp(MyDefine::RaycastPropR, row, column);
     auto line = engine::GameObject::Create("fail line");
     line->setLayer(MyDefine::LayerFailCheck);
     auto* lineCollider = line->AddComponent<engine::BoxCollider2D>();
-    auto before = NumbersWhere([&](BaseBlock* b) { return b->row() == row; });
+    // Resting on the board, a prop only dips through the fail line with the row move's overshoot.
+    ASSERT_TRUE(FreeCrossing(row, column));
+    BaseProp* resting = MakeProp(MyDefine::RaycastPropR, row, column);
+    resting->OnTouch(lineCollider);
+    EXPECT_FALSE(resting->isDestroyed());
+    // One below the lowest line is on the fail line: removed, without damage to its column.
+    BaseProp* ray =
+        MakeProp(MyDefine::RaycastPropCR, playScene()->blockMgr()->parentDownCounter() - 1, column);
+    auto before = NumbersWhere([&](BaseBlock* b) { return b->column() == column; });
+    ASSERT_FALSE(before.empty());
     ray->OnTouch(lineCollider);
     EXPECT_TRUE(ray->isDestroyed());
     for (auto [block, number] : before) EXPECT_EQ(block->number(), number) << "no damage from the fail line";

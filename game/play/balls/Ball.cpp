@@ -158,13 +158,7 @@ void Ball::OnBallCollisionEnter(const engine::Collision2D& collision) {
     auto* scene = dynamic_cast<GamingScene*>(_ownerScene);
     BaseBlockMgr* mgr = scene ? scene->blockMgr() : nullptr;
     if (!mgr) return;
-    // The collider may sit below the block's model: look up through its parents.
-    for (const engine::Transform* t = collision.transform; t; t = t->parent()) {
-        if (auto* block = mgr->GetEntityByTransform<BaseBlock>(t)) {
-            block->setNumber(0);
-            break;
-        }
-    }
+    if (BaseBlock* block = mgr->BlockOfCollider(collision.transform)) block->setNumber(0);
 }
 
 void Ball::Deal2BallDie() {

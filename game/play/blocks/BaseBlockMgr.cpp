@@ -102,6 +102,11 @@ bool BaseBlockMgr::IsBlocksWarningTips() const {
     return false;
 }
 
+bool BaseBlockMgr::SettlesOnFailLine(int row) const {
+    const int line = row - _parentDownCounter - (isMoving() ? _moveAnimLine : 0);
+    return line < 0;
+}
+
 // Visits by index: a boom's death inside the walk may append new entries but never removes any.
 #define FOR_LIVE_BLOCKS(b)                                      \
     for (size_t i_ = 0; i_ < _allBlocksEntityList.size(); ++i_) \
@@ -274,6 +279,12 @@ BounceEntity* BaseBlockMgr::FindEntityByTransform(const engine::Transform* child
         if (Live(b) && b->OwnsTransform(childTf)) return b.get();
     for (const auto& p : _allPropsEntityList)
         if (Live(p) && p->OwnsTransform(childTf)) return p.get();
+    return nullptr;
+}
+
+BaseBlock* BaseBlockMgr::BlockOfCollider(const engine::Transform* t) const {
+    for (; t; t = t->parent())
+        if (auto* block = GetEntityByTransform<BaseBlock>(t)) return block;
     return nullptr;
 }
 

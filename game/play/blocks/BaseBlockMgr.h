@@ -62,6 +62,10 @@ class BaseBlockMgr : public framework::VLogic {
     void CreateEntityByInfo(int type, int number, int row, int column, GameScene* scene);
     bool IsAllBlockCrashed() const;
     bool IsBlocksWarningTips() const;
+    // An entity of that grid row is on the fail line below the board, or the running row move
+    // leaves it there. The move's overshoot dips the row bound for the lowest line through the
+    // fail trigger for a moment; an entity that comes to rest inside the board has not failed.
+    bool SettlesOnFailLine(int row) const;
 
     void HitBlocksByRow(int row, int damage, bool isCrashed);
     void HitBlocksByColumn(int column, int damage, bool isCrashed);
@@ -83,6 +87,8 @@ class BaseBlockMgr : public framework::VLogic {
         return e && e->GetType()->IsOrDerivesFrom(T::StaticType()) ? static_cast<T*>(e) : nullptr;
     }
     BounceEntity* FindEntityByTransform(const engine::Transform* childTf) const;
+    // The block whose collider's object is t; the collider may sit below the block's model.
+    BaseBlock* BlockOfCollider(const engine::Transform* t) const;
 
     void DoUpdate() override;
     void DoFixedUpdate() override;

@@ -59,6 +59,8 @@ void BaseProp::OnTouch(engine::Collider2D* other) {
     // Several contacts of one physics step arrive after a touch destroyed the prop.
     if (isDestroyed()) return;
     if (OnFailLine(other)) {
+        // The row move's overshoot only dips a prop bound for the lowest line through it.
+        if (_blockMgr && !_blockMgr->SettlesOnFailLine(row())) return;
         ShowNormalDeadEffect();
         DoDestroy();
         return;
