@@ -235,7 +235,7 @@ TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
     fs::path script = fs::temp_directory_path() / ("bounce-draw-script-" + std::to_string(getpid()) + ".txt");
     std::ofstream(script) << "320 down 440 690\n322 up 440 690\n620 down 130 640\n622 up 130 640\n";
     const std::string common =
-        "--frames 900 --screenshot-at 880 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
+        "--splash-seconds 0 --frames 900 --screenshot-at 880 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
         script.string();
     GameRun skipping = RunGame("skip", common);
     GameRun every = RunGame("every", common + " --draw-every-frame");

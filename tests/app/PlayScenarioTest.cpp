@@ -41,11 +41,12 @@ class PlayScenarioTest : public ::testing::Test {
     static std::string Script(const std::string& name) {
         return std::string(BOUNCE_SOURCE_DIR) + "/tests/app/play_scripts/" + name;
     }
-    // One run of the game on the data folder `data` (kept between runs); returns its log.
+    // One run of the game on the data folder `data` (kept between runs), without the launch
+    // splash waits the scripts' frames do not count on; returns its log.
     std::string Play(const std::string& data, const std::string& args, bool headless = true) {
         const fs::path log = dir_ / (data + "-" + std::to_string(++runs_) + ".log");
         std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
-                          (headless ? " --headless" : "") + " --package " + BOUNCE_BINARY_DIR +
+                          (headless ? " --headless" : "") + " --splash-seconds 0 --package " + BOUNCE_BINARY_DIR +
                           "/package --data-dir " + (dir_ / data).string() + " " + args + " > " +
                           log.string() + " 2>&1";
         int status = std::system(cmd.c_str());
@@ -106,21 +107,23 @@ TEST_F(PlayScenarioTest, ThreeDraggedShotsWinLevel1AndTheLevelEndShowsItsStars) 
     EXPECT_GE(levels["LevelScore"][1].get<int>(), 26 * 11) << "three stars take blockCount x 11 points";
     EXPECT_EQ(Record("win", "StageBlocksMessage")["_sortIndex"], 0)
         << "a won level leaves no unfinished level";
-    // The level-end panel covers the board: its yellow button and the yellow title, no board.
+    // The level-end panel covers the board: its blue body below the level box and its three
+    // yellow stars.
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
-    auto yellow = [&](int y0, int y1) {
+    auto count = [&](int y0, int y1, auto colour) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = &px[(y * w + x) * 4];
-                n += p[0] > 220 && p[1] > 170 && p[2] < 80;
-            }
+            for (int x = 0; x < w; ++x) n += colour(&px[(y * w + x) * 4]);
         return n;
     };
-    EXPECT_GT(yellow(h * 64 / 100, h * 73 / 100), 15000) << "the OK button";
-    EXPECT_GT(yellow(h * 27 / 100, h * 33 / 100), 1000) << "the level title";
+    auto yellow = [](const uint8_t* p) { return p[0] > 220 && p[1] > 170 && p[2] < 80; };
+    auto panel = [](const uint8_t* p) {
+        return p[0] > 30 && p[0] < 75 && p[1] > 40 && p[1] < 85 && p[2] > 90 && p[2] < 140;
+    };
+    EXPECT_GT(count(h * 60 / 100, h * 70 / 100, panel), 30000) << "the panel's body";
+    EXPECT_GT(count(h * 18 / 100, h * 31 / 100, yellow), 8000) << "three stars";
 }
 
 TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
