@@ -1,0 +1,105 @@
+// The main journey through the play screens, played by the game's executable from
+// play_scripts/journey.txt: level 1 won, Next to level 2's start panel, Play, pause and resume,
+// a shot, pause and Home, the level list and level 1 again; then a second start on that save.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class JourneyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("bounce-journey-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // One headless run on the kept data folder, returning its log.
+    std::string Play(const std::string& args) {
+        const fs::path log = dir_ / ("run-" + std::to_string(++runs_) + ".log");
+        const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
+                                " --headless --splash-seconds 0 --package " + BOUNCE_BINARY_DIR +
+                                "/package --data-dir " + (dir_ / "data").string() +
+                                " --seed 7 --clock \"2026-12-26 10:00:00\" " + args + " > " + log.string() +
+                                " 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
+        return ReadAll(log);
+    }
+    nlohmann::json Save() {
+        auto j = nlohmann::json::parse(ReadAll(dir_ / "data" / "save.json"), nullptr, false);
+        EXPECT_TRUE(j.is_object());
+        return j;
+    }
+    nlohmann::json Record(const nlohmann::json& save, const std::string& key) {
+        if (!save.contains(key)) return {};
+        return nlohmann::json::parse(save[key]["value"].get<std::string>(), nullptr, false);
+    }
+
+    fs::path dir_;
+    int runs_ = 0;
+};
+
+TEST_F(JourneyTest, WinNextPauseResumeHomeLevelListAndLevel1AgainAreSavedAndResumed) {
+    const std::string log = Play("--frames 2460 --input " + std::string(BOUNCE_SOURCE_DIR) +
+                                 "/tests/app/play_scripts/journey.txt");
+    // Each step's log line, in the journey's order.
+    const char* steps[] = {
+        "GamingScene StartGame 10001",     // first start plays level 1
+        "finish Stage_1",                  // won
+        "GamingScene StartGame 10002",     // Next: level 2 behind its start panel
+        "Game_start_challenge Stage_2",    //
+        "MADClickPauseModule count = 1,",  // paused
+        "OnShootBall",                     // resumed: the shot plays
+        "MADClickPauseModule count = 2,",  // paused again
+        "MHomePanel,isFirstOpen",          // Home
+        "_levelInfoDataList = 10",         // the level list
+        "GamingScene StartGame 10001",     // level 1 from the list
+    };
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << step << "\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;
+
+    const auto save = Save();
+    EXPECT_EQ(save["UnlockStageCount"]["value"], 2);
+    EXPECT_EQ(save["CoinsNumber"]["value"], 205) << "the starting 200 and the three-star level end's 5";
+    const auto levels = Record(save, "StageAllMessageJson");
+    ASSERT_TRUE(levels.is_object());
+    EXPECT_EQ(levels["LevelStars"][1], 3);
+    EXPECT_EQ(levels["LevelStars"][2], 0) << "level 2 was left unfinished";
+    EXPECT_EQ(levels["LevelCount"][1], 2) << "level 1 played twice";
+    EXPECT_EQ(levels["LevelCount"][2], 1);
+    EXPECT_EQ(Record(save, "StageBlocksMessage")["_sortIndex"], 1) << "level 1 is the game in progress";
+
+    // A second start on that save restores level 1 and keeps the progress.
+    const std::string again = Play("--frames 400");
+    EXPECT_NE(again.find("GamingScene RestoreGame 10001"), std::string::npos) << again;
+    const auto after = Save();
+    EXPECT_EQ(after["UnlockStageCount"]["value"], 2);
+    EXPECT_EQ(after["CoinsNumber"]["value"], 205);
+    EXPECT_EQ(Record(after, "StageAllMessageJson")["LevelStars"][1], 3);
+}
+
+}  // namespace
