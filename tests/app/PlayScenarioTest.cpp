@@ -1,6 +1,6 @@
 // Level 1 played by the game's executable from input scripts (tests/app/play_scripts), as a
-// player would play it: a turn, a lost level, a game closed mid-turn, exact replays and a
-// window session recorded and replayed headless.
+// player would play it: a turn, a won level and the next one's start, a lost level, a game closed mid-turn,
+// exact replays and a window session recorded and replayed headless.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +46,9 @@ class PlayScenarioTest : public ::testing::Test {
     std::string Play(const std::string& data, const std::string& args, bool headless = true) {
         const fs::path log = dir_ / (data + "-" + std::to_string(++runs_) + ".log");
         std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
-                          (headless ? " --headless" : "") + " --splash-seconds 0 --package " + BOUNCE_BINARY_DIR +
-                          "/package --data-dir " + (dir_ / data).string() + " " + args + " > " +
-                          log.string() + " 2>&1";
+                          (headless ? " --headless" : "") + " --splash-seconds 0 --package " +
+                          BOUNCE_BINARY_DIR + "/package --data-dir " + (dir_ / data).string() + " " + args +
+                          " > " + log.string() + " 2>&1";
         int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
         return ReadAll(log);
@@ -62,6 +62,15 @@ class PlayScenarioTest : public ::testing::Test {
         auto save = Save(data);
         if (!save.contains(key)) return {};
         return nlohmann::json::parse(save[key]["value"].get<std::string>(), nullptr, false);
+    }
+
+    // Pixels of rows [y0, y1) of an RGBA picture `w` wide that have the colour.
+    template <class Colour>
+    static int CountPixels(int w, const std::vector<uint8_t>& px, int y0, int y1, Colour colour) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) n += colour(&px[(y * w + x) * 4]);
+        return n;
     }
 
     fs::path dir_;
@@ -112,18 +121,33 @@ TEST_F(PlayScenarioTest, ThreeDraggedShotsWinLevel1AndTheLevelEndShowsItsStars) 
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
-    auto count = [&](int y0, int y1, auto colour) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) n += colour(&px[(y * w + x) * 4]);
-        return n;
-    };
+    auto count = [&](int y0, int y1, auto colour) { return CountPixels(w, px, y0, y1, colour); };
     auto yellow = [](const uint8_t* p) { return p[0] > 220 && p[1] > 170 && p[2] < 80; };
     auto panel = [](const uint8_t* p) {
         return p[0] > 30 && p[0] < 75 && p[1] > 40 && p[1] < 85 && p[2] > 90 && p[2] < 140;
     };
     EXPECT_GT(count(h * 60 / 100, h * 70 / 100, panel), 30000) << "the panel's body";
     EXPECT_GT(count(h * 18 / 100, h * 31 / 100, yellow), 8000) << "three stars";
+}
+
+TEST_F(PlayScenarioTest, NextOnTheLevelEndStartsLevel2WithItsStartPanel) {
+    const fs::path shot = dir_ / "start.png";
+    const std::string log = Play("next", "--frames 1400 --screenshot " + shot.string() + " --input " +
+                                             Script("win_then_next.txt") + kSeedAndClock);
+    const auto won = log.find("finish Stage_1");
+    ASSERT_NE(won, std::string::npos) << log;
+    EXPECT_NE(log.find("GamingScene StartGame 10002", won), std::string::npos) << log;
+    EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;
+    // Level 2's start panel: its green Play button and the level's light blue blocks in its
+    // preview, where the level end had neither.
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
+    auto count = [&](int y0, int y1, auto colour) { return CountPixels(w, px, y0, y1, colour); };
+    auto green = [](const uint8_t* p) { return p[1] > 180 && p[0] < 120 && p[2] < 130; };
+    auto block = [](const uint8_t* p) { return p[0] > 80 && p[0] < 150 && p[1] > 170 && p[2] > 200; };
+    EXPECT_GT(count(h * 70 / 100, h * 78 / 100, green), 15000) << "the Play button";
+    EXPECT_GT(count(h * 8 / 100, h * 58 / 100, block), 30000) << "level 2's blocks in the preview";
 }
 
 TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
