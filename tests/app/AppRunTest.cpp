@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
 
@@ -109,13 +110,6 @@ TEST(AppRunTest, HeadlessRunLaunchesToCompletionWithTheBarFull) {
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // First and last row of the title band (white glyph rows above the progress bar).
 std::pair<int, int> TitleRows(const fs::path& shot) {
     int w = 0, h = 0;
@@ -158,7 +152,7 @@ int LoadingBarRows(const fs::path& shot) {
 TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
     GameRun help = RunGame("help", "--help --frames 5");  // a frame limit, should --help run the game
     EXPECT_EQ(help.exitCode, 0);
-    const std::string text = ReadAll(help.out);
+    const std::string text = testsupport::ReadText(help.out);
     for (const char* part : {"--headless", "--frames N", "--screenshot FILE", "--screenshot-at N",
                              "--data-dir DIR", "--package DIR", "--input FILE", "--seed N", "--clock",
                              "--version", "--help", "--platform-script FILE", "--draw-every-frame",
@@ -168,7 +162,7 @@ TEST(AppRunTest, HelpAndVersionTellANewcomerWhatTheyNeed) {
 
     GameRun version = RunGame("version", "--version --frames 5");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(ReadAll(version.out), "bounce 1.0.0\n");
+    EXPECT_EQ(testsupport::ReadText(version.out), "bounce 1.0.0\n");
 }
 
 // The start picture (frame 1) and the loading panel that replaces it draw the title in the same
@@ -190,9 +184,9 @@ TEST(AppRunTest, TheHeadlessRunOfRunShShowsTheFirstScreenAfterLoading) {
     ASSERT_GT(LoadingBarRows(loading.shot), 0) << "the loading bar is not where the check looks";
     GameRun r = RunGame("runsh", "--frames 420");
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_NE(ReadAll(r.out).find("screenshot: " + r.shot.string()), std::string::npos);
+    EXPECT_NE(testsupport::ReadText(r.out).find("screenshot: " + r.shot.string()), std::string::npos);
     EXPECT_EQ(LoadingBarRows(r.shot), 0) << "still on the loading panel";
-    const std::string script = ReadAll(fs::path(BOUNCE_SOURCE_DIR) / "run.sh");
+    const std::string script = testsupport::ReadText(fs::path(BOUNCE_SOURCE_DIR) / "run.sh");
     EXPECT_NE(script.find("--frames 420"), std::string::npos) << "run.sh runs as many frames as this test";
 }
 
@@ -242,14 +236,14 @@ TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
     fs::remove(script);
     ASSERT_EQ(skipping.exitCode, 0);
     ASSERT_EQ(every.exitCode, 0);
-    const std::string log = ReadAll(skipping.out);
+    const std::string log = testsupport::ReadText(skipping.out);
     EXPECT_NE(log.find("当前的分数是： 12"), std::string::npos) << "the first turn breaks blocks\n" << log;
     EXPECT_NE(log.find("游戏失败！"), std::string::npos) << log;
     const fs::path save = "data/save.json";
-    const std::string saved = ReadAll(skipping.shot.parent_path() / save);
+    const std::string saved = testsupport::ReadText(skipping.shot.parent_path() / save);
     EXPECT_FALSE(saved.empty());
-    EXPECT_EQ(saved, ReadAll(every.shot.parent_path() / save));
-    const std::string shot = ReadAll(skipping.shot);
+    EXPECT_EQ(saved, testsupport::ReadText(every.shot.parent_path() / save));
+    const std::string shot = testsupport::ReadText(skipping.shot);
     EXPECT_FALSE(shot.empty());
-    EXPECT_EQ(shot, ReadAll(every.shot));
+    EXPECT_EQ(shot, testsupport::ReadText(every.shot));
 }

@@ -12,16 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/AppRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class JourneyTest : public ::testing::Test {
   protected:
@@ -41,11 +36,11 @@ class JourneyTest : public ::testing::Test {
                                 " --seed 7 --clock \"2026-12-26 10:00:00\" " + args + " > " + log.string() +
                                 " 2>&1";
         const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
-        return ReadAll(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << testsupport::ReadText(log);
+        return testsupport::ReadText(log);
     }
     nlohmann::json Save() {
-        auto j = nlohmann::json::parse(ReadAll(dir_ / "data" / "save.json"), nullptr, false);
+        auto j = nlohmann::json::parse(testsupport::ReadText(dir_ / "data" / "save.json"), nullptr, false);
         EXPECT_TRUE(j.is_object());
         return j;
     }

@@ -14,19 +14,13 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kSeedAndClock = " --seed 7 --clock \"2026-12-26 10:00:00\"";
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class PlayScenarioTest : public ::testing::Test {
   protected:
@@ -50,11 +44,11 @@ class PlayScenarioTest : public ::testing::Test {
                           BOUNCE_BINARY_DIR + "/package --data-dir " + (dir_ / data).string() + " " + args +
                           " > " + log.string() + " 2>&1";
         int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << ReadAll(log);
-        return ReadAll(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << testsupport::ReadText(log);
+        return testsupport::ReadText(log);
     }
     nlohmann::json Save(const std::string& data) {
-        auto j = nlohmann::json::parse(ReadAll(dir_ / data / "save.json"), nullptr, false);
+        auto j = nlohmann::json::parse(testsupport::ReadText(dir_ / data / "save.json"), nullptr, false);
         EXPECT_FALSE(j.is_discarded());
         return j;
     }
@@ -81,11 +75,11 @@ TEST_F(PlayScenarioTest, ReplaysOfTheSameSeedClockAndInputAreByteForByteEqual) {
     for (const char* data : {"a", "b"})
         Play(data, "--frames 760 --screenshot " + (dir_ / (std::string(data) + ".png")).string() +
                        " --input " + Script("first_shot.txt") + kSeedAndClock);
-    const std::string saveA = ReadAll(dir_ / "a" / "save.json"), shotA = ReadAll(dir_ / "a.png");
+    const std::string saveA = testsupport::ReadText(dir_ / "a" / "save.json"), shotA = testsupport::ReadText(dir_ / "a.png");
     ASSERT_FALSE(saveA.empty());
     ASSERT_FALSE(shotA.empty());
-    EXPECT_TRUE(saveA == ReadAll(dir_ / "b" / "save.json")) << "the save files differ";
-    EXPECT_TRUE(shotA == ReadAll(dir_ / "b.png")) << "the final pictures differ";
+    EXPECT_TRUE(saveA == testsupport::ReadText(dir_ / "b" / "save.json")) << "the save files differ";
+    EXPECT_TRUE(shotA == testsupport::ReadText(dir_ / "b.png")) << "the final pictures differ";
 }
 
 TEST_F(PlayScenarioTest, AShotPlaysItsTurnAndTheRowsReachTheFailLine) {
@@ -179,14 +173,14 @@ TEST_F(PlayScenarioTest, AWindowSessionRecordedReplaysHeadlessExactly) {
     Play("window",
          "--frames 760 --input " + Script("first_shot.txt") + " --record " + rec.string() + kSeedAndClock,
          false);
-    const std::string recorded = ReadAll(rec);
+    const std::string recorded = testsupport::ReadText(rec);
     ASSERT_NE(recorded.find("--seed 7 --clock \"2026-12-26 10:00:00\" --screen 540x960"), std::string::npos)
         << recorded;
     ASSERT_NE(recorded.find("450 down 167 486"), std::string::npos) << recorded;
     Play("replay", "--frames 760 --input " + rec.string() + kSeedAndClock);
-    const std::string window = ReadAll(dir_ / "window" / "save.json");
+    const std::string window = testsupport::ReadText(dir_ / "window" / "save.json");
     ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(window == ReadAll(dir_ / "replay" / "save.json")) << "the replay's save differs";
+    EXPECT_TRUE(window == testsupport::ReadText(dir_ / "replay" / "save.json")) << "the replay's save differs";
 }
 
 }  // namespace

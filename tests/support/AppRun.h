@@ -18,8 +18,9 @@ struct GameRun {
     const uint8_t* At(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
 };
 
+// The whole file as it is on disk (binary, so byte-exact comparisons hold).
 inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
