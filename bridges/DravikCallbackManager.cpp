@@ -176,6 +176,11 @@ int DravikCallbackManager::pendingPays(const std::string& productId) const {
 void DravikCallbackManager::DealResult(int code, const std::string& msg) {
     switch (code) {
         case AdConstants::RESULT_CODE_INTERSTITIAL:
+            // An interstitial is no watched rewarded video, even with a video's callback still
+            // armed after the player gave that video up.
+            engine::Log::Info("----->AdConstants.RESULT_CODE_VIDEO");
+            engine::Log::Warning("----->interstitial result 3 earns no video reward");
+            return;
         case AdConstants::RESULT_CODE_VIDEO:
             engine::Log::Info("----->AdConstants.RESULT_CODE_VIDEO");
             // Only a video the player was shown earns its reward; an interstitial's answer or a

@@ -284,7 +284,12 @@ Component* MakeAnimator(GameObject& go, const nlohmann::json& f, const Instantia
         const auto& ref = f["controller"];
         if (!ref.is_object()) return nullptr;
         std::shared_ptr<AnimatorController> c;
-        if (ref.contains("builtin")) {
+        if (ref.contains("states")) {
+            // A controller written out in the template itself.
+            std::string error;
+            c = AnimatorController::FromJson(ref, &error);
+            if (!c) Log::Warning("animator controller of \"" + ctx.sourceName + "\" unusable: " + error);
+        } else if (ref.contains("builtin")) {
             if (!ref["builtin"].is_string()) return nullptr;
             c = AnimatorController::LoadBuiltin(ref["builtin"].get<std::string>());
         } else if (auto obj = ctx.Resolve(ref); obj && TypeCast<AnimatorController>(obj.get())) {

@@ -24,7 +24,6 @@ constexpr size_t kRepeatRecordLength = 10;
 constexpr size_t kPromoTrackLength = 5;
 constexpr size_t kTaskChainCount = 5;
 constexpr size_t kTaskEntryLength = 3;
-constexpr size_t kVideoRewardCount = 4;
 
 MDate Now() { return engine::WallClock::Now(); }
 
@@ -1090,10 +1089,9 @@ std::vector<int> MArchiveModule::GetMADVideoTop4Reawrd() {
         if (!readable) return {25, 40, 15, 40};
         _tempMADVideoTop4Reawrd = rewards;
     }
-    // Always four entries: a hand-shortened record must not leave the prize boxes short.
-    std::vector<int> copy = *_tempMADVideoTop4Reawrd;
-    copy.resize(kVideoRewardCount, 0);
-    return copy;
+    // As saved, so that the prize boxes see a short record (from another device's save) for what
+    // it is rather than as boxes of nothing.
+    return *_tempMADVideoTop4Reawrd;
 }
 
 void MArchiveModule::SetMADVideoTop4Reward(const std::vector<int>& rewards) {

@@ -15,9 +15,10 @@
 #include "game/data/MTaskModule.h"
 #include "game/data/PlayerBaseData.h"
 #include "game/screens/MPropBtnUtil.h"
+#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MGiftTipsPanel.h"
-#include "game/store/MVipPanels.h"
 #include "game/store/MVideoRewardUtil.h"
+#include "game/store/MVipPanels.h"
 
 using namespace framework;
 
@@ -111,22 +112,10 @@ void MNewDayLogin::popDailyGift(float minute) {
 }
 
 void MNewDayLogin::RefleshAdVideoReward() {
-    auto sheet = V::SheetData<AdvideoSheetData>();
-    if (!sheet || sheet->rowCount() == 0) return;
-    PlayerBaseData* counters = PlayerBaseData::Instance();
-    const int days = counters ? static_cast<int>(counters->GetLoginDaysInDisk().size()) : 1;
-    auto row = MVideoRewardUtil::GetRowDataFromDay(*sheet, days);
+    auto row = MVideoRewardUtil::GetTodayRow();
     if (!row) return;
-    int maxProbTime = 1;
-    if (row->Top4MaxProbList.size() >= 2) {
-        std::vector<unsigned int> weights;
-        for (const auto& entry : row->Top4MaxProbList)
-            weights.push_back(
-                entry.list.size() >= 2 && entry.list[1] > 0 ? static_cast<unsigned int>(entry.list[1]) : 0u);
-        const auto& picked =
-            row->Top4MaxProbList[static_cast<size_t>(MVideoRewardUtil::GetIndexByProb(weights))];
-        if (!picked.list.empty()) maxProbTime = picked.list[0];
-    }
+    const int maxProbTime =
+        row->Top4MaxProbList.size() >= 2 ? MVideoRewardUtil::PickPairValue(row->Top4MaxProbList, 1) : 1;
     if (auto archive = Archive())
         archive->SetMADVideoTop4Reward(
             MVideoRewardUtil::getVideoRewardResult(row->Top4All, row->Top4Max, maxProbTime));

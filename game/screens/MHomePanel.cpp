@@ -23,6 +23,7 @@
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MScreenFlow.h"
 #include "game/screens/MTaskPanel.h"
+#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MSettingPanels.h"

@@ -22,6 +22,7 @@
 #include "game/screens/MaddBallTipPanel.h"
 #include "game/store/MFestivalPanels.h"
 #include "game/store/MGiftShowPanels.h"
+#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"

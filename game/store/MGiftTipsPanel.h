@@ -25,10 +25,3 @@ class MGiftTipsPanel : public MPlaceholderPanel {
   private:
     GiftTipsArgs _args;
 };
-
-// Least form of the seven-day login gift panel.
-class MDailyGiftPanel : public MPlaceholderPanel {
-    ENGINE_TYPE(MDailyGiftPanel, MPlaceholderPanel)
-  public:
-    MDailyGiftPanel() : MPlaceholderPanel("dailyGift_panel", MPanelType::Middle) {}
-};

@@ -6,6 +6,7 @@
 #include "game/data/MArchiveModule.h"
 #include "game/data/MNewDayLogin.h"
 #include "game/data/PlayerBaseData.h"
+#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MVipPanels.h"
 #include "tests/framework/UIModuleTestSupport.h"

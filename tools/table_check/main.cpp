@@ -17,6 +17,7 @@
 #include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VLevelGrid.h"
 #include "framework/ui_data/VSheetDataRegistry.h"
+#include "game/store/MVideoRewardUtil.h"
 
 namespace fs = std::filesystem;
 using framework::VSheetDataBase;
@@ -199,6 +200,30 @@ struct Checker {
         }
         CheckLevels();
         CheckDeliveries();
+        CheckVideoRewards();
+    }
+
+    // Every day's total splits into the first four videos' amounts for each count of 40 it may draw,
+    // and the login gift has its seven days.
+    void CheckVideoRewards() {
+        if (auto gifts = Get<framework::LoginFreeGiftSheetData>(); gifts && gifts->rows().size() < 7)
+            Error(FileOf("LoginFreeGiftSheetData") + ": fewer than seven login days");
+        auto videos = Get<framework::AdvideoSheetData>();
+        if (!videos) return;
+        for (size_t r = 0; r < videos->rows().size(); ++r) {
+            const auto& row = *videos->rows()[r];
+            std::vector<int> counts{1};
+            if (row.Top4MaxProbList.size() >= 2) {
+                counts.clear();
+                for (const auto& pair : row.Top4MaxProbList)
+                    counts.push_back(pair.list.empty() ? 1 : pair.list[0]);
+            }
+            for (int k : counts)
+                if (!MVideoRewardUtil::CanSplit(row.Top4All, k))
+                    Error(FileOf("AdvideoSheetData") + ":" + std::to_string(lines["AdvideoSheetData"][r]) +
+                          ": Top4All " + std::to_string(row.Top4All) + " cannot be split with " +
+                          std::to_string(k) + " of 40");
+        }
     }
 
     // Each product the shop sells through the publisher is delivered, and each delivery grants
