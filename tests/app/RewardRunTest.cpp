@@ -1,6 +1,6 @@
-// The login gift as a player meets it on the third day: the game's executable run headless on a
-// kept data folder, days apart, with the scripted platform host playing the videos and taps from
-// generated input scripts.
+// The login gift, the free coins and the prize boxes as a player meets them: the game's
+// executable run headless on a kept data folder, days apart, with the scripted platform host
+// playing the videos and taps from generated input scripts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +26,16 @@ struct Point {
     int x, y;
 };
 constexpr Point kCollect{165, 675}, kDailyVideo{375, 675}, kDailyClose{495, 225};
+constexpr Point kBarFree{500, 97};
+constexpr Point kFreeWatch{270, 675};
+constexpr Point kMiddleBox{270, 480}, kPrize{270, 480}, kBoxesClose{510, 225}, kBoxesWatch{270, 667};
+constexpr Point kPropClose{480, 270};
+// The five marks of the free-coin panel, above their numbers.
+constexpr Point kMarks[] = {{105, 448}, {187, 448}, {270, 448}, {352, 448}, {435, 448}};
 // The daily gift opens by itself after a minute of play.
 constexpr int kDailyGiftFrame = 3640;
+// Play is entered and its bar answers taps.
+constexpr int kReady = 400;
 
 class RewardRunTest : public ::testing::Test {
   protected:
@@ -41,7 +49,7 @@ class RewardRunTest : public ::testing::Test {
 
     void Tap(int frame, Point p) {
         input_ << frame << " down " << p.x << " " << p.y << "\n"
-               << frame + 2 << " up " << p.x << " " << p.y << "\n";
+               << frame + 6 << " up " << p.x << " " << p.y << "\n";
     }
 
     // One run on the kept data folder at the day's clock with the taps so far, which it clears.
@@ -121,6 +129,121 @@ TEST_F(RewardRunTest, WithoutAVideoTheLoginGiftOffersNoneAndGrantsNothingForATap
     EXPECT_EQ(Saved("CoinsNumber"), start);
     EXPECT_EQ(Saved("DailyGiftTrack"), 0);
     EXPECT_EQ(Saved("DailyGiftAdTrack"), 0);
+}
+
+// Day one: the daily gift collected after its minute, so that it does not come back that day.
+class FreeCoinsRunTest : public RewardRunTest {
+  protected:
+    void CollectTodaysGift() {
+        Tap(kDailyGiftFrame + 40, kCollect);
+        Tap(kDailyGiftFrame + 70, kDailyClose);
+        Play("2026-12-24", kDailyGiftFrame + 120, "{}");
+        ASSERT_EQ(Saved("DailyGiftTrack"), 1);
+    }
+    // One free video from the in-game bar, a box and its reveal, then closed; returns the
+    // frame after it. The fifth video shows the prop prize instead, closed too.
+    int OneVideo(int f, bool fifth) {
+        Tap(f, kBarFree);
+        Tap(f + 40, kFreeWatch);
+        if (fifth) {
+            Tap(f + 110, kPropClose);
+            return f + 150;
+        }
+        Tap(f + 100, kMiddleBox);
+        Tap(f + 170, kPrize);
+        Tap(f + 340, kBoxesClose);
+        return f + 380;
+    }
+    // The mark's colour: the video arrow is pink, later marks dark.
+    static bool Pink(const GameRun& r, Point p) { return r.At(p.x, p.y)[0] > 180 && r.At(p.x, p.y)[1] < 140; }
+    static bool Dark(const GameRun& r, Point p) {
+        return r.At(p.x, p.y)[0] < 90 && r.At(p.x, p.y)[1] < 90 && r.At(p.x, p.y)[2] < 90;
+    }
+    // The day's first four amounts as drawn at the day's start.
+    int Amount(int i) { return Saved("MADVideoTop4Reawrd").at(static_cast<size_t>(i)).get<int>(); }
+};
+
+TEST_F(FreeCoinsRunTest, FiveMarksThePropOfTheFifthVideoAndNoWatchingAfterFifteen) {
+    CollectTodaysGift();
+    const int start = Saved("CoinsNumber").get<int>();
+    // The marks before any video.
+    Tap(kReady, kBarFree);
+    GameRun r = Play("2026-12-24", kReady + 60, kVideos);
+    EXPECT_TRUE(Pink(r, kMarks[0]));
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(Dark(r, kMarks[i])) << i;
+    // Three videos, then the marks again.
+    int f = kReady;
+    for (int v = 0; v < 3; ++v) f = OneVideo(f, false);
+    Tap(f, kBarFree);
+    r = Play("2026-12-24", f + 60, kVideos);
+    EXPECT_EQ(Saved("MADVideoCount"), 3);
+    EXPECT_EQ(Saved("CoinsNumber"), start + Amount(0) + Amount(1) + Amount(2))
+        << "the day's first three, in order";
+    EXPECT_TRUE(Pink(r, kMarks[3]));
+    EXPECT_TRUE(Dark(r, kMarks[4]));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Pink(r, kMarks[i]) || Dark(r, kMarks[i])) << i;
+    // The fourth and the fifth: the fifth pays one of today's prop and no coins.
+    const size_t prop = static_cast<size_t>(Saved("MADDailyPropKey").get<int>() - 10001);
+    const int props = Saved("GamePropInventory").at(prop).get<int>();
+    f = OneVideo(kReady, false);
+    f = OneVideo(f, true);
+    r = Play("2026-12-24", f + 20, kVideos);
+    EXPECT_EQ(Saved("MADVideoCount"), 5);
+    EXPECT_EQ(Saved("CoinsNumber"), start + Amount(0) + Amount(1) + Amount(2) + Amount(3))
+        << "no coins for the fifth";
+    EXPECT_EQ(Saved("GamePropInventory").at(prop).get<int>(), props + 1);
+    // A sixth: the marks are gone.
+    f = OneVideo(kReady, false);
+    Tap(f, kBarFree);
+    r = Play("2026-12-24", f + 60, kVideos);
+    EXPECT_EQ(Saved("MADVideoCount"), 6);
+    for (const Point& p : kMarks) EXPECT_FALSE(Pink(r, p) || Dark(r, p)) << p.x;
+    // Up to fifteen; then the watch button does nothing.
+    f = kReady;
+    for (int v = 6; v < 15; ++v) f = OneVideo(f, false);
+    Play("2026-12-24", f + 20, kVideos);
+    EXPECT_EQ(Saved("MADVideoCount"), 15);
+    Tap(kReady, kBarFree);
+    Tap(kReady + 40, kFreeWatch);
+    r = Play("2026-12-24", kReady + 100, kVideos);
+    EXPECT_EQ(Count(r.log, "showVideo(free)"), 0) << r.log;
+    EXPECT_EQ(Saved("MADVideoCount"), 15);
+}
+
+TEST_F(FreeCoinsRunTest, TheFirstBoxPaysTheDaysFirstAmountAndItsButtonsComeTwoSecondsAfterTheReveal) {
+    CollectTodaysGift();
+    fs::copy(dir_ / "data", dir_ / "day-one", fs::copy_options::recursive);
+    const int start = Saved("CoinsNumber").get<int>();
+    // The prize is let go 176 frames after the first tap and flies back for half a second.
+    constexpr int kReveal = kReady + 176 + 30;
+    auto pick = [&] {
+        Tap(kReady, kBarFree);
+        Tap(kReady + 40, kFreeWatch);
+        Tap(kReady + 100, kMiddleBox);
+        Tap(kReady + 170, kPrize);
+    };
+    // The watch button's tint over its area.
+    auto watchShown = [](const GameRun& r) {
+        int n = 0;
+        for (int y = kBoxesWatch.y - 30; y < kBoxesWatch.y + 30; ++y)
+            for (int x = kBoxesWatch.x - 100; x < kBoxesWatch.x + 100; ++x) {
+                const uint8_t* px = r.At(x, y);
+                n += std::abs(px[0] - 76) < 20 && std::abs(px[1] - 177) < 20 && std::abs(px[2] - 144) < 20;
+            }
+        return n > 2000;
+    };
+    pick();
+    const GameRun before = Play("2026-12-24", kReveal + 160, kVideos, kReveal + 110);
+    EXPECT_EQ(Saved("CoinsNumber"), start + Amount(0)) << "the first of the day's four amounts";
+    EXPECT_EQ(Saved("MADVideoCount"), 1);
+    EXPECT_FALSE(watchShown(before));
+    // The same day again from the same save: the run replays alike.
+    fs::remove_all(dir_ / "data");
+    fs::copy(dir_ / "day-one", dir_ / "data", fs::copy_options::recursive);
+    pick();
+    const GameRun after = Play("2026-12-24", kReveal + 160, kVideos, kReveal + 135);
+    EXPECT_TRUE(watchShown(after));
+    EXPECT_EQ(Saved("CoinsNumber"), start + Amount(0));
 }
 
 }  // namespace
