@@ -312,6 +312,21 @@ TEST_F(RewardPanelsTest, AfterTheDaysLastVideoBothWatchButtonsAreOff) {
     EXPECT_FALSE(prize->view()->watch_button()->interactable());
 }
 
+TEST_F(RewardPanelsTest, ThePropPrizeOpenedWithoutAnIconSaysSoAndGrantsNothing) {
+    const int start = Coins();
+    for (const ObjectArray& args : {ObjectArray{}, ObjectArray{42}, ObjectArray{std::string("icon")}}) {
+        engine::LogCapture log;
+        auto prize = OpenAndWait<MAdPropPrizePanel>(args);
+        EXPECT_TRUE(
+            log.Contains(engine::LogLevel::Warning, "MAdPropPrizePanel opened without the prop's icon"));
+        EXPECT_FALSE(IsActive(prize->view()->prop_image()));
+        ui_->ClosePanel<MAdPropPrizePanel>(true);
+        Steps(3);
+    }
+    EXPECT_EQ(Coins(), start);
+    EXPECT_EQ(archive()->MADVideoCount(), 0);
+}
+
 TEST_F(RewardPanelsTest, AFreeVideoBeforeTheFifthOpensTheBoxesAndCountsThereOnly) {
     archive()->MADVideoCount(1);
     auto panel = OpenAndWait<MFreegemPanel>();
