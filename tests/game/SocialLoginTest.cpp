@@ -299,31 +299,52 @@ TEST_F(ArchiveChoiceTest, ARefusedCloudCopyLeavesTheSaveAsItWas) {
     EXPECT_EQ(loginDone_, 0);
 }
 
-TEST_F(ArchiveChoiceTest, TheChoiceIsDrawnInBothLanguages) {
+TEST_F(ArchiveChoiceTest, TheChoiceAndItsTipsAreDrawnInBothLanguages) {
     engine::DisplayConfig cfg;
     cfg.headless = true;
     ASSERT_TRUE(engine::Display::Open(cfg));
     loop_.render = [] { engine::Display::RenderFrame(); };
+    auto shoot = [](const std::string& name) {
+        const fs::path file = fs::path(BOUNCE_BINARY_DIR) / "screenshots" / (name + ".png");
+        fs::create_directories(file.parent_path());
+        EXPECT_TRUE(engine::Display::SaveScreenshot(file.string()));
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(engine::LoadPngPixels(file.string(), w, h, px));
+        EXPECT_EQ(w, 540);
+        return px;
+    };
     OpenChoice();
+    std::vector<std::vector<uint8_t>> shots;
     for (auto [language, tag] : {std::pair{engine::SystemLanguage::ChineseSimplified, "zh"},
                                  std::pair{engine::SystemLanguage::English, "en"}}) {
         entry()->config().ChangeLanguage(language);
         panel_->UpdateLanguage();
         Frames(3);
-        const fs::path file =
-            fs::path(BOUNCE_BINARY_DIR) / "screenshots" / (std::string("contrast_panel_") + tag + ".png");
-        fs::create_directories(file.parent_path());
-        ASSERT_TRUE(engine::Display::SaveScreenshot(file.string()));
-        int w = 0, h = 0;
-        std::vector<uint8_t> px;
-        ASSERT_TRUE(engine::LoadPngPixels(file.string(), w, h, px));
-        EXPECT_EQ(w, 540);
-        // The row labels are in this language.
+        shots.push_back(shoot(std::string("contrast_panel_") + tag));
         EXPECT_EQ(panel_->view()->text("line31_text")->text, VTools::GetLanguageText(116003));
         EXPECT_EQ(panel_->view()->text("line32_text")->text, "-999");
         EXPECT_EQ(panel_->view()->text("line33_text")->text, "-999");
         EXPECT_EQ(panel_->view()->text("line52_text")->text, "4321");
     }
+    ASSERT_EQ(shots[0].size(), shots[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shots[0].size(); i += 4) differing += shots[0][i] != shots[1][i];
+    EXPECT_GT(differing, 2000u) << "the texts are in each language";
+
+    // A copy gone bad: the failure tip; then the local save kept: the bound tip.
+    std::ofstream(archive()->TempDownloadPath(MFBModule::MFBTAG, kAnn), std::ios::trunc) << "{";
+    panel_->OnUseCloudData();
+    ASSERT_TRUE(TipShows(MFBModule::FAIL_TEXT));
+    Frames(30);
+    shoot("login_failed_tip_en");
+    WaitTipGone();
+    Login();
+    ASSERT_TRUE(RunUntil([&] { return ui()->GetPanel<MContrastPanel>()->isOpened(); }));
+    ui()->GetPanel<MContrastPanel>()->OnUseLocalData();
+    ASSERT_TRUE(TipShows(MFBModule::BOUND_TEXT));
+    Frames(30);
+    shoot("login_bound_tip_en");
     engine::Display::Close();
 }
 
