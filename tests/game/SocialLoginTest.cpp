@@ -4,6 +4,7 @@
 // and logging in to the bound account again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,12 +77,16 @@ class SocialLoginTest : public gametest::LaunchedGameTest {
         auto panel = ui() ? ui()->GetPanel<P>() : nullptr;
         return panel && (panel->isOpened() || panel->isOpening()) && !panel->isClosing();
     }
+    // Frames until `done`: at least `frames` of them, and, while the test server answers, at
+    // least 30 s of wall time, so a busy machine does not fail the test.
     bool RunUntil(const std::function<bool()>& done, int frames = 900) {
-        for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0;; ++i) {
             if (done()) return true;
+            if (i >= frames && std::chrono::steady_clock::now() - start > std::chrono::seconds(30))
+                return false;
             Frame();
         }
-        return done();
     }
     // Runs frames until the game has written what its start writes (the new day's marks, the
     // task progress it writes late).

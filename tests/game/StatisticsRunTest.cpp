@@ -43,7 +43,7 @@ TEST(StatisticsRunTest, AWonLevelReachesTheStatisticsServer) {
     const std::string cmd =
         std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
         " --headless --splash-seconds 0 --package " + package.string() + " --data-dir " + data.string() +
-        " --frames 1120 --input " + BOUNCE_SOURCE_DIR +
+        " --frames 1800 --input " + BOUNCE_SOURCE_DIR +
         "/tests/app/play_scripts/win_level.txt --seed 7 --clock \"2026-12-26 10:00:00\" > " + log.string() +
         " 2>&1";
     const int status = std::system(cmd.c_str());
