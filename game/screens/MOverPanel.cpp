@@ -22,6 +22,8 @@
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MScreenFlow.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionModule.h"
+#include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
 #include "game/store/MShopPanel.h"
@@ -191,6 +193,22 @@ bool MOverPanel::AfterOpened() {
         }
     }
     if (!windowOpen) MADGameOverModule::CheckAndShowAD();
+    Try2ShowLimitPromotion();
+    return true;
+}
+
+bool MOverPanel::Try2ShowLimitPromotion() {
+    auto promotions = MM::MPromotionModule();
+    if (!promotions || !promotions->isShowingLimit() || DataRecord::IsBuyValueGfit() != 0 ||
+        DataRecord::FirstOpenTime().size() < 4)
+        return false;
+    if (!MPromotionBadge::Alive(_limitSaleComp) && rectTransform()) {
+        // The place is given on the design-size content.
+        const engine::RectTransform& content = MPromotionBadge::Content(*rectTransform());
+        _limitSaleComp = MPromotionBadge::Make<MLimitSaleComp>(
+            *this, MPromotionBadge::FromContent(*rectTransform(), content, {BADGE_X, BADGE_Y}),
+            MPromotionBadge::ScaleOf(*rectTransform(), content));
+    }
     return true;
 }
 
@@ -425,6 +443,7 @@ void MOverPanel::Closed() {
 
 void MOverPanel::DoDestroy() {
     CancelStarCallbacks();
+    MPromotionBadge::Drop(_limitSaleComp);
     if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _coinHandle != 0)
         archive->onUpdateCoinText.Remove(_coinHandle);
     _coinHandle = 0;

@@ -122,29 +122,38 @@ TEST_F(StoreOffersTest, PopUpTrialButtonPaysTheTrialRowsProduct) {
 TEST_F(StoreOffersTest, GiftShowListsWhatEachPackGrants) {
     struct Case {
         int product;
-        const char* coins;
-        bool propAll, propItems;
+        const char* coins;  // null: no coin line
+        bool propAll, propItems, vip, superAim;
     };
-    const Case cases[] = {{9, "x800", true, false},    {10, "x1200", true, false},
-                          {12, "x6000", true, false},  {13, "x12000", false, true},
-                          {14, "x30000", true, false}, {15, "x300", false, false}};
+    // In an order where each show follows one with other parts: nothing of it may be left over.
+    const Case cases[] = {
+        {15, "x300", false, false, true, false},  {13, "x12000", false, true, false, false},
+        {11, "x4000", false, false, false, true}, {9, "x800", true, false, false, false},
+        {19, nullptr, true, false, false, false}, {10, "x1200", true, false, false, false},
+        {12, "x6000", true, false, false, false}, {14, "x30000", true, false, false, false},
+        {17, "x300", false, false, true, false},
+    };
     auto panel = ui_->GetPanel<MShowGiftPanel>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product);
         panel = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{c.product}});
-        EXPECT_EQ(panel->view()->num_text()->text, c.coins);
-        if (c.product != 15) {
-            EXPECT_EQ(store::IsActive(panel->view()->propall_image()), c.propAll);
-            EXPECT_EQ(store::IsActive(panel->view()->propitems_image()), c.propItems);
-        } else {
-            EXPECT_TRUE(store::IsActive(panel->view()->viplayout_image()));
+        MShowGiftPanelView& v = *panel->view();
+        EXPECT_EQ(store::IsActive(v.diamonds_image()), c.coins != nullptr);
+        if (c.coins) {
+            EXPECT_EQ(v.num_text()->text, c.coins);
         }
+        EXPECT_EQ(store::IsActive(v.propall_image()), c.propAll);
+        EXPECT_EQ(store::IsActive(v.propitems_image()), c.propItems);
+        EXPECT_EQ(store::IsActive(v.viplayout_image()), c.vip);
+        EXPECT_EQ(store::IsActive(v.vipdesc_text()), c.vip);
+        EXPECT_EQ(store::IsActive(v.superaimlayout_image()), c.superAim);
         ui_->ClosePanel<MShowGiftPanel>(true);
         Step();
     }
     // 18 changes nothing: the last layout stays.
     panel = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{18}});
     EXPECT_EQ(panel->view()->num_text()->text, "x300");
+    EXPECT_TRUE(store::IsActive(panel->view()->viplayout_image()));
 }
 
 TEST_F(StoreOffersTest, PromotionLayoutsAndRow10000KeepsTheLast) {
