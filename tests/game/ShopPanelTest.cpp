@@ -11,6 +11,7 @@
 #include "bridges/AdConstants.h"
 #include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
+#include "framework/core/VTools.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MM.h"
 #include "game/screens/MErrorTipPanel.h"
@@ -271,6 +272,8 @@ TEST_F(ShopPanelTest, SkinsAreBoughtWithCoinsOnceAndSelected) {
     EXPECT_FALSE(archive()->IsUnlockedBall(10002));
     auto tip = ui_->GetPanel<MErrorTipPanel>();
     EXPECT_TRUE(StepUntil([&] { return tip->isOpened(); }, 120));
+    ASSERT_TRUE(tip->view());
+    EXPECT_EQ(tip->view()->content_text()->text, VTools::GetLanguageText(102003));
 
     archive()->GameCoin(1000);
     auto task = MM::MTaskModule()->GetUnlockSkinTask();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "bridges/DravikCallbackManager.h"
+#include "engine/runtime/Log.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MM.h"
 #include "game/store/MGiftShowPanels.h"
@@ -14,6 +17,7 @@
 #include "game/store/MVipPanels.h"
 #include "tests/game/ShippedPanelFixture.h"
 #include "tests/support/ScriptedHostScope.h"
+#include "tests/support/SourceFiles.h"
 
 namespace {
 
@@ -28,7 +32,8 @@ class StoreOffersTest : public ShippedPanelFixture {
                            "showgift_panel", "promotion_panel"});
         for (const char* table : {"ProductSheetData", "PromotionSheetData", "DeliverySheetData",
                                   "TextSheetData", "PropbtnSheetData"})
-            LoadShippedTable(table);
+            LoadTable(table, WithoutRows(testsupport::ReadSourceFile(std::string("assets/tables/") + table +
+                                                                     ".csv")));
         archive()->GameCoin(100);
     }
     void TearDown() override {
@@ -41,6 +46,18 @@ class StoreOffersTest : public ShippedPanelFixture {
         for (int i = 0; i < 20; ++i) Step();
     }
     std::vector<std::string> Pays() { return platform_->FirstArgs("activity", "pay"); }
+    // The table's text without the rows whose lines start with one of `dropped_`.
+    std::string WithoutRows(const std::string& csv) const {
+        std::istringstream in(csv);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            bool drop = false;
+            for (const std::string& start : dropped_) drop = drop || line.rfind(start, 0) == 0;
+            if (!drop) out += line + "\n";
+        }
+        return out;
+    }
+    std::vector<std::string> dropped_;
     std::optional<testsupport::ScriptedHostScope> platform_;
 };
 
@@ -175,6 +192,48 @@ TEST_F(StoreOffersTest, PromotionLayoutsAndRow10000KeepsTheLast) {
     Settle();
     EXPECT_EQ(DataRecord::IsBuyValueGfit(), 1);
     EXPECT_TRUE(StepUntil([&] { return !panel->isOpened(); }));
+}
+
+// Tables that lack what the store's screens ask for: the value-pack row 10000 and a text the gift
+// show writes. Each gap is logged by name; nothing is granted and nothing breaks.
+class StoreBadInputTest : public StoreOffersTest {
+  protected:
+    StoreBadInputTest() { dropped_ = {"10000,", "102022,"}; }
+};
+
+TEST_F(StoreBadInputTest, MissingRowsTextsSpritesAndUnknownProductsAreLoggedAndChangeNothing) {
+    engine::LogCapture log;
+    const int coins = archive()->GameCoin();
+    // The shop and the sale badge open the panel with row 10000, here absent.
+    auto sheet = V::SheetData<PromotionSheetData>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->GetRowData(10000, true));
+    auto promotion = OpenAndWait<MPromotionPanel>({sheet->GetRowData(10000, true), false});
+    EXPECT_TRUE(log.Contains("promotion panel opened without a promotion row"));
+    ui_->ClosePanel<MPromotionPanel>(true);
+    Step();
+
+    // A text key the table does not hold: named in the log, the title left empty.
+    auto show = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{9}});
+    EXPECT_TRUE(log.Contains("102022"));
+    EXPECT_EQ(show->view()->title_text()->text, "");
+    EXPECT_EQ(show->view()->num_text()->text, "x800");
+    ui_->ClosePanel<MShowGiftPanel>(true);
+    Step();
+
+    // Sprites of an atlas that holds none (loaded at the panel's start): named in the log, the
+    // layout still made.
+    promotion = OpenAndWait<MPromotionPanel>({sheet->GetRowData(10002, true), false});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Game_Atlas"));
+    EXPECT_EQ(promotion->view()->prop6_text()->text, "x10");
+    ui_->ClosePanel<MPromotionPanel>(true);
+    Step();
+
+    // A delivered id no table knows.
+    DravikCallbackManager::Instance()->DealProductCallback("999");
+    EXPECT_TRUE(log.Contains("999"));
+    EXPECT_EQ(archive()->GameCoin(), coins);
+    EXPECT_TRUE(Pays().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and in English: home and level end with the promotion badges, the shop's three pages, the
 // subscription panels, the new-player gift, the promotion layouts, the super-aim sale and tip and
 // the gift show of every pack. The pictures are written to <build>/screenshots/ to be looked at.
+// Also the badges' life on their host panels and a skin bought inside a started level.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +11,11 @@
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "game/data/DataRecord.h"
+#include "game/data/MDataAssetModule.h"
 #include "game/data/MM.h"
+#include "game/play/GamingScene.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MOverPanel.h"
 #include "game/store/MGiftShowPanels.h"
@@ -215,6 +220,37 @@ TEST_F(StoreScreensShotTest, NoSaleBadgeBeforeTheFirstOpenTimeIsKnown) {
     auto over = Open<MOverPanel>({MOverPanelArgs(800, 1, false, 3)});
     Frames(5);
     EXPECT_FALSE(MPromotionBadge::Alive(over->limitSaleComp()));
+}
+
+// A skin bought from the shop opened inside a started level counts as coins spent in that level.
+TEST_F(StoreScreensShotTest, SkinBoughtInsideAStartedLevelCountsAsSpentThere) {
+    ClearDataFolder();
+    {
+        auto save = SaveBeforeStart();
+        save->MFirstEntryLevel_01(false);
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    Frames(400);
+    CloseAll();
+    auto levels = MM::MDataAssetModule()->levelInfoDataList();
+    ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, levels[0]->key));
+    Open<MGamePanel>();
+    Frames(30);
+    ui()->ClosePanel<MGameStartPanel>(true);
+    archive()->GameCoin(1000);
+    const int spent = archive()->GET_UseCoin_inGame();
+    DataRecord::IsFirstOpenShopPanel(1);
+    auto shop = Open<MShopPanel>();
+    shop->ShowPage(MShopPanel::Page::Skin);
+    Frames(5);
+    std::shared_ptr<MItemShopComponent> red;
+    for (const auto& [line, items] : shop->skinScroll()->dictToShowingItem())
+        for (const auto& item : items)
+            if (item->key() == 10002) red = item;
+    ASSERT_TRUE(red);
+    red->OnClick();
+    EXPECT_EQ(archive()->GameCoin(), 700);
+    EXPECT_EQ(archive()->GET_UseCoin_inGame(), spent + 300);
 }
 
 }  // namespace
