@@ -123,7 +123,7 @@ TEST_F(StoreScreensShotTest, EveryStoreScreenInBothLanguages) {
         Shot("superaim_sale" + t);
         CloseAll();
         Open<MSuperAimTipPanel>(
-            {SuperAimTipPanelArgs{VTools::GetLanguageText(102019), VTools::GetLanguageText(120003)}});
+            {SuperAimTipPanelArgs{VTools::GetLanguageText(102019), VTools::GetLanguageText(102021)}});
         Frames(20);
         Shot("superaim_tip" + t);
 
