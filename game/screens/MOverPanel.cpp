@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridges/MFBEvent.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Application.h"
@@ -156,6 +157,10 @@ void MOverPanel::UpdateUIButtonsByArgs() {
 void MOverPanel::Opened() {
     MPanel::Opened();
     if (!AfterOpened()) return;
+    // The sale's badge, while it hangs, takes the place of the cross-promotion icon.
+    if (!Try2ShowLimitPromotion())
+        MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr,
+                                        MIconType::overIcon);
     Deal2ShowDiamondReward();
 }
 
@@ -193,7 +198,6 @@ bool MOverPanel::AfterOpened() {
         }
     }
     if (!windowOpen) MADGameOverModule::CheckAndShowAD();
-    Try2ShowLimitPromotion();
     return true;
 }
 
@@ -438,6 +442,8 @@ void MOverPanel::Closed() {
     CancelStarCallbacks();
     if (MV) SetActive(MV->coin_text(), false);
     HideNativeAD();
+    // The next level end counts and shows it again only when the settings still allow it.
+    if (_itemIcon && !_itemIcon->isDestroyed()) _itemIcon->HideIcon();
     MPanel::Closed();
 }
 
