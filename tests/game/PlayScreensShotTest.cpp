@@ -4,13 +4,6 @@
 // <build>/screenshots/ to be looked at; each must show the panel's own colours.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "engine/assets/Png.h"
-#include "engine/render/Display.h"
-#include "engine/render/Texture.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MDataAssetModule.h"
@@ -26,21 +19,24 @@
 #include "game/screens/MPausePanel.h"
 #include "game/screens/MRevivePanel.h"
 #include "game/store/MVipPanels.h"
-#include "tests/game/ShotFixture.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/PanelShotFixture.h"
 
 namespace {
 
 using namespace framework;
 
-using PlayScreensShotTest = gametest::ShotGameTest;
+class PlayScreensShotTest : public gametest::PanelShotTest {
+  protected:
+    // Saves the picture and counts its pixels close to the colour.
+    int Shot(const std::string& name, engine::Color colour) {
+        return PanelShotTest::Shot(name).Count(colour);
+    }
+};
 
-// Button colours of the style (assets/README.md).
-const engine::Color kGreen{0x4c / 255.f, 0xd9 / 255.f, 0x64 / 255.f, 1};
-const engine::Color kYellow{1, 0xcc / 255.f, 0, 1};
-const engine::Color kBlue{0x2d / 255.f, 0xa8 / 255.f, 1, 1};
-const engine::Color kPink{0xff / 255.f, 0x6f / 255.f, 0xb1 / 255.f, 1};
+using gametest::kStyleBlue;
+using gametest::kStyleGreen;
+using gametest::kStyleYellow;
+const engine::Color kGreen = kStyleGreen, kYellow = kStyleYellow, kBlue = kStyleBlue;
 
 TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
     ClearDataFolder();

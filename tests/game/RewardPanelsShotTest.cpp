@@ -15,14 +15,20 @@
 #include "game/store/MDailyGiftPanel.h"
 #include "game/store/MVideoRewardPanels.h"
 #include "game/store/MVipPanels.h"
-#include "tests/game/ShotFixture.h"
+#include "tests/game/PanelShotFixture.h"
 #include "tests/support/ScriptedHostScope.h"
 
 namespace {
 
 using namespace framework;
 
-using RewardPanelsShotTest = gametest::ShotGameTest;
+class RewardPanelsShotTest : public gametest::PanelShotTest {
+  protected:
+    // Saves the picture and counts its pixels close to the colour.
+    int Shot(const std::string& name, engine::Color colour) {
+        return PanelShotTest::Shot(name).Count(colour);
+    }
+};
 
 // The tints the panels give their buttons, seen through the buttons' white sprite.
 const engine::Color kCollect = engine::Color::FromRgba8(29, 184, 132);
