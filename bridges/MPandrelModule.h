@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "framework/core/VModule.h"
@@ -70,4 +71,6 @@ class MFBModule : public framework::VModule {
     ENGINE_TYPE(MFBModule, framework::VModule)
   public:
     MFBModule() = default;
+    // Starts the social login; the callback runs when it ends. No social SDK yet: it only logs.
+    void OnLogin(std::function<void()> callback);
 };
