@@ -245,6 +245,7 @@ void DravikCallbackManager::DealShare() {
     if (!archive || archive->DailyShareTrack() > 0) return;
     archive->GameCoin(archive->GameCoin() + 200);
     archive->DailyShareTrack(1);
+    engine::Log::Info("----->share reward +200 coins");
     OpenCoinTips(200);
 }
 

@@ -15,6 +15,11 @@ using store::SetLanguageText;
 
 namespace {
 
+void Report(const std::function<void(int)>& callback, int result) {
+    engine::Log::Info("MRatePanel reports " + std::to_string(result) + " to its opener");
+    if (callback) callback(result);
+}
+
 void OpenThanks() {
     if (auto ui = V::UIModule()) ui->OpenPanel<MThankPanel>(false);
 }
@@ -89,10 +94,11 @@ void MRatePanel::OnRate() {
 void MRatePanel::OnRateCallback() {
     auto ui = V::UIModule();
     if (ui) ui->ClosePanel<MRatePanel>(true);
-    if (callback) callback(1);
+    Report(callback, 1);
     if (auto archive = V::ArchiveModule<MArchiveModule>()) {
         archive->IsRate(true);
         archive->GameCoin(archive->GameCoin() + RATE_REWARD);
+        engine::Log::Info("MRatePanel store page reported: +" + std::to_string(RATE_REWARD) + " coins");
     }
     if (!ui) return;
     ui->ClosePanel<MRatePanel>(false, [](const VPanelPtr&) { OpenThanks(); });
@@ -100,7 +106,7 @@ void MRatePanel::OnRateCallback() {
 }
 
 void MRatePanel::OnClose() {
-    if (callback) callback(0);
+    Report(callback, 0);
     store::PlaySound(store::CLICK_SOUND);
     if (auto ui = V::UIModule()) ui->ClosePanel<MRatePanel>(true);
 }
@@ -111,6 +117,11 @@ void MRatePanel::OnPressBack() {
 }
 
 // --- Thanks -------------------------------------------------------------------------------------
+
+void MThankPanel::Opened() {
+    MPanel::Opened();
+    engine::Log::Info("MThankPanel opened");
+}
 
 MThankPanel::MThankPanel() : MPanel("thank_panel", MPanelType::Middle) {
     VUIView::RegisterViewType<MThankPanelView>("MThankPanelView");

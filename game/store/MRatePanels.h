@@ -68,6 +68,7 @@ class MThankPanel : public MPanel {
   public:
     MThankPanel();
     void DoStart() override;
+    void Opened() override;
     void DoDestroy() override;
     void UpdateLanguage() override;
     void OnPressBack() override;
