@@ -1,7 +1,7 @@
-// The rating, redemption and profile flows as a player reaches them from home, played by the
-// game's executable headless with the scripted platform host standing in for the store page and
-// the redemption service. Each run starts a new player (level 1), pauses, goes Home and closes the
-// membership offer before its own taps.
+// The rating, share, redemption and profile flows as a player reaches them, played by the game's
+// executable headless with the scripted platform host standing in for the store page, the share
+// and the redemption service. Each run starts a new player on level 1; most then pause, go Home
+// and close the membership offer before their own taps; the share wins level 1 first.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +35,10 @@ class RewardFlowsRunTest : public ::testing::Test {
 
     // One headless run of a new player with the taps after home and the platform's script.
     testsupport::GameRun Play(const std::string& name, const std::string& taps, const std::string& platform,
-                              int frames) {
+                              int frames, const std::string& before = kToHome) {
         const fs::path data = dir_ / name;
         fs::create_directories(data);
-        std::ofstream(dir_ / (name + ".txt")) << kToHome << taps;
+        std::ofstream(dir_ / (name + ".txt")) << before << taps;
         std::ofstream(dir_ / (name + ".json")) << platform;
         const fs::path log = dir_ / (name + ".log"), shot = dir_ / (name + ".png");
         const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
@@ -104,6 +104,22 @@ TEST_F(RewardFlowsRunTest, NoAndCloseOnTheRatingPromptReportZeroAndPayNothing) {
     EXPECT_EQ(Count(r.log, "MThankPanel opened"), 0);
     EXPECT_EQ(Coins(), kStartCoins);
     EXPECT_FALSE(Rated());
+}
+
+TEST_F(RewardFlowsRunTest, SharingTwiceFromTheLevelEndPays200Once) {
+    // Level 1 won, then twice: the level end's share button and the prompt's share button (the
+    // reward pop-up of the first closed by a tap).
+    const std::string win =
+        testsupport::ReadText(fs::path(BOUNCE_SOURCE_DIR) / "tests/app/play_scripts/win_level.txt");
+    const auto r = Play("share",
+                        "1140 down 382 720\n1146 up 382 720\n1220 down 270 645\n1226 up 270 645\n"
+                        "1400 down 270 900\n1406 up 270 900\n"
+                        "1500 down 382 720\n1506 up 382 720\n1580 down 270 645\n1586 up 270 645\n",
+                        R"({"share_returns": true})", 1700, win);
+    EXPECT_NE(r.log.find("finish Stage_1"), std::string::npos) << r.log;
+    EXPECT_EQ(Count(r.log, "[platform] activity share()"), 2);
+    EXPECT_EQ(Count(r.log, "----->share reward +200 coins"), 1);
+    EXPECT_EQ(Coins(), kStartCoins + 5 + 200);  // the level's 5, one share's 200
 }
 
 // Settings, its redemption row, the code field, the code, the redeem button.
