@@ -124,8 +124,3 @@ std::string MPandrelModule::FestivalLink(const char* key) {
 
 std::string MPandrelModule::GetFestivalFB01URL() { return FestivalLink(FESTIVAL_FB_01); }
 std::string MPandrelModule::GetFestivalFB02URL() { return FestivalLink(FESTIVAL_FB_02); }
-
-void MFBModule::OnLogin(std::function<void()> callback) {
-    (void)callback;  // no login ever ends, so nothing to call back yet
-    engine::Log::Info("MFBModule OnLogin: no social login on this platform");
-}

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 #include "framework/core/VModule.h"
@@ -64,13 +63,4 @@ class MPandrelModule : public framework::VModule {
     int _maxShowTime = -1;
     std::string _IconVerson;
     std::string _iconReward;
-};
-
-// Least form of the social login and archive binding module.
-class MFBModule : public framework::VModule {
-    ENGINE_TYPE(MFBModule, framework::VModule)
-  public:
-    MFBModule() = default;
-    // Starts the social login; the callback runs when it ends. No social SDK yet: it only logs.
-    void OnLogin(std::function<void()> callback);
 };

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridges/MPandrelModule.h"
+#include "bridges/MFBModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSdk.h"
 #include "engine/assets/Prefab.h"
@@ -369,6 +369,7 @@ void MWaitingPanel::DoUpdate() {
     if (dt < 1.f) _openedTime += dt;
     if (_openedTime > LimitTime) {
         _openedTime = -1;
+        engine::Log::Warning("MWaitingPanel: no answer in 30 s, closed");
         CloseSelfPanel(false);
     }
 }

@@ -152,12 +152,12 @@ TEST_F(RewardFlowsRunTest, AnEmptyOrRefusedCodeGrantsNothing) {
     EXPECT_EQ(Coins(), kStartCoins);
 }
 
-TEST_F(RewardFlowsRunTest, TheProfileShowsTheGuestAndItsLoginGoesToTheSocialModule) {
-    // Home's player button, then the profile's login button.
-    const auto r =
-        Play("profile", "640 down 487 52\n646 up 487 52\n760 down 165 780\n766 up 165 780\n", "{}", 840);
-    EXPECT_EQ(Count(r.log, "MFBModule OnLogin"), 1);
-    // The login button in its tint (86, 118, 202).
+TEST_F(RewardFlowsRunTest, TheProfileLoginWaitsAtMostThirtySecondsForTheSocialNetwork) {
+    // Home's player button, then the profile's login button: no social network answers.
+    const auto r = Play("profile", "640 down 487 52\n646 up 487 52\n760 down 165 780\n766 up 165 780\n", "{}",
+                        760 + 31 * 60);
+    EXPECT_EQ(Count(r.log, "MWaitingPanel: no answer in 30 s, closed"), 1) << r.log;
+    // The profile again, the guest's login button in its tint (86, 118, 202).
     const uint8_t* login = r.At(90, 780);
     EXPECT_NEAR(login[0], 86, 30);
     EXPECT_NEAR(login[1], 118, 30);
