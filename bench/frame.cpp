@@ -71,29 +71,42 @@ int Shell(const std::string& cmd) {
 }
 
 // The unit: one full-screen, half-transparent texture blended onto a design-sized software
-// target, as the headless display draws.
-double BlitUnitMs(int draws) {
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
-    SDL_Texture* tex =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDesignWidth, kDesignHeight);
-    std::vector<uint32_t> px(size_t(kDesignWidth) * kDesignHeight);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | uint32_t(i * 2654435761u & 0xffffff);
-    SDL_UpdateTexture(tex, nullptr, px.data(), kDesignWidth * 4);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    std::vector<double> ms;
-    for (int i = 0; i < draws; ++i) {
-        auto t0 = Clock::now();
-        SDL_RenderCopy(r, tex, nullptr, nullptr);
-        SDL_RenderFlush(r);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+// target, as the headless display draws. Timed beside every measured frame, so that a machine
+// busier at one moment than another moves the frame and its unit alike.
+class BlitUnit {
+  public:
+    BlitUnit() {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        r_ = SDL_CreateSoftwareRenderer(target_);
+        tex_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDesignWidth,
+                                 kDesignHeight);
+        std::vector<uint32_t> px(size_t(kDesignWidth) * kDesignHeight);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = 0x80000000u | uint32_t(i * 2654435761u & 0xffffff);
+        SDL_UpdateTexture(tex_, nullptr, px.data(), kDesignWidth * 4);
+        SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);
     }
-    SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(target);
-    return Median(ms);
-}
+    ~BlitUnit() {
+        SDL_DestroyTexture(tex_);
+        SDL_DestroyRenderer(r_);
+        SDL_FreeSurface(target_);
+    }
+    double Once() {
+        auto t0 = Clock::now();
+        SDL_RenderCopy(r_, tex_, nullptr, nullptr);
+        SDL_RenderFlush(r_);
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    double MedianOf(int n) {
+        std::vector<double> ms;
+        for (int i = 0; i < n; ++i) ms.push_back(Once());
+        return Median(ms);
+    }
+
+  private:
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+    SDL_Texture* tex_ = nullptr;
+};
 
 // A data folder past its first start, with the first level's flag and the level it left
 // cleared so the game opens home.
@@ -141,21 +154,25 @@ struct Scenario {
 };
 
 void PrintHeader(double unit, int draws) {
-    std::printf("unit: one full-screen alpha-blended blit, %.3f ms (median of %d)\n", unit, draws);
-    std::printf("%-20s %10s %10s %10s %12s %12s %12s\n", "frame", "first ms", "steady ms", "full ms",
-                "first blits", "steady blits", "full blits");
+    std::printf(
+        "unit: one full-screen alpha-blended blit, %.3f ms at the start (median of %d); each row's "
+        "unit is the median of the blits timed beside its frames\n",
+        unit, draws);
+    std::printf("%-20s %10s %10s %10s %12s %12s %12s %8s\n", "frame", "first ms", "steady ms", "full ms",
+                "first blits", "steady blits", "full blits", "unit ms");
 }
 
 void PrintRow(const char* name, const FrameCost& c, double unit) {
-    std::printf("%-20s %10.3f %10.3f %10.3f %12.2f %12.2f %12.2f\n", name, c.firstMs, c.steadyMs, c.fullMs,
-                c.firstMs / unit, c.steadyMs / unit, c.fullMs / unit);
+    std::printf("%-20s %10.3f %10.3f %10.3f %12.2f %12.2f %12.2f %8.3f\n", name, c.firstMs, c.steadyMs,
+                c.fullMs, c.firstMs / unit, c.steadyMs / unit, c.fullMs / unit, unit);
 }
 
 // Drawing and logic of the frames the loop runs, while `drawing`; `inFull` draws each in full.
 struct Meter {
+    BlitUnit* unit = nullptr;
     bool drawing = false;
     bool inFull = false;
-    std::vector<double> drawn, whole;
+    std::vector<double> drawn, whole, units;
     std::string shot;  // written after the next drawn frame
     void Render() {
         if (!drawing) return;
@@ -163,6 +180,7 @@ struct Meter {
         auto t0 = Clock::now();
         Display::RenderFrame();
         drawn.push_back(Ms(t0));
+        units.push_back(unit->Once());
         if (!shot.empty()) Display::SaveScreenshot(std::exchange(shot, std::string()));
     }
     void Clear() {
@@ -172,7 +190,7 @@ struct Meter {
 };
 
 // The loading screen, home and the task panel, in one launch of the game.
-bool MeasureScreens(const fs::path& data, int draws, double unit, const std::string& shots) {
+bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots) {
     if (!StartGame(data)) return false;
     InputScript script;
     std::string error;
@@ -180,6 +198,7 @@ bool MeasureScreens(const fs::path& data, int draws, double unit, const std::str
     Loop loop;
     loop.script = &script;
     Meter m;
+    m.unit = &blit;
     loop.render = [&] { m.Render(); };
     auto runTo = [&](int64_t frame) {
         while (Time::frameCount() < frame) loop.RunFrame(1.f / 60.f);
@@ -197,6 +216,7 @@ bool MeasureScreens(const fs::path& data, int draws, double unit, const std::str
         runTo(s.frame - 1);
         m.drawing = true;
         m.Clear();
+        m.units.clear();
         const int64_t last = s.end > 0 ? std::min(s.end, s.frame + draws) : s.frame + draws;
         const int64_t half = s.frame + (last - s.frame) / 2;
         if (!shots.empty()) m.shot = shots + "/" + std::string(s.name) + ".png";
@@ -210,6 +230,7 @@ bool MeasureScreens(const fs::path& data, int draws, double unit, const std::str
         m.inFull = false;
         m.drawing = false;
         c.fullMs = Median(m.drawn);
+        const double unit = Median(m.units);
         met = met && c.steadyMs <= 2 * unit && c.fullMs <= 2 * unit;
         PrintRow(s.name, c, unit);
     }
@@ -227,7 +248,7 @@ int BallsInFlight(const BallMgr& balls) {
 // The full board, in a launch of its own: the saved level restored, its shot fired, and once
 // the stream of balls is out, the game's top speed; then frames drawn and played at 6x.
 // Returns 2 when the board could not be built.
-int MeasureBoard(const fs::path& data, int draws, double unit, const std::string& shots) {
+int MeasureBoard(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots) {
     MFirstLoadingPanel::setSplashTime(0);
     if (!StartGame(data)) return 2;
     InputScript script;
@@ -239,6 +260,7 @@ int MeasureBoard(const fs::path& data, int draws, double unit, const std::string
     Loop loop;
     loop.script = &script;
     Meter m;
+    m.unit = &blit;
     loop.render = [&] { m.Render(); };
     auto scene = [] {
         auto scenes = framework::V::SceneMudule();
@@ -286,6 +308,7 @@ int MeasureBoard(const fs::path& data, int draws, double unit, const std::string
     c.fullMs = Median(m.drawn);
     const double logicFullMs = Median(m.whole);
     const int after = BallsInFlight(*balls);
+    const double unit = Median(m.units);
     char name[64];
     std::snprintf(name, sizeof name, "board, %d balls", balls->ballsCount());
     PrintRow(name, c, unit);
@@ -308,15 +331,15 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--draws") draws = std::max(3, std::atoi(argv[i + 1]));
         if (a == "--shots") shots = argv[i + 1];
-        if (a == "--board") board = argv[i + 1];  // the full board alone, unit in ms after it
+        if (a == "--board") board = argv[i + 1];  // the full board alone
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     if (!board.empty()) {
         // A second launch needs a process of its own: the game's singletons live once.
-        const double unit = std::atof(argv[argc - 1]);
-        return MeasureBoard(board, draws, unit > 0 ? unit : BlitUnitMs(draws), shots);
+        BlitUnit blit;
+        return MeasureBoard(board, draws, blit, shots);
     }
 
     fs::path dir = fs::temp_directory_path() / ("bounce-frame-bench-" + std::to_string(getpid()));
@@ -326,13 +349,13 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(dir / "board");
     fs::copy(fs::path(kBoardDir) / "save.json", dir / "board" / SaveFile::kDefaultFileName);
-    const double unit = BlitUnitMs(draws);
-    PrintHeader(unit, draws);
-    bool met = MeasureScreens(dir / "data", draws, unit, shots);
+    BlitUnit blit;
+    PrintHeader(blit.MedianOf(draws), draws);
+    bool met = MeasureScreens(dir / "data", draws, blit, shots);
     std::fflush(stdout);
     const int boardRc = Shell(std::string(kSelf) + " --draws " + std::to_string(draws) +
                               (shots.empty() ? "" : " --shots " + shots) + " --board " +
-                              (dir / "board").string() + " " + std::to_string(unit) + " 2> /dev/null");
+                              (dir / "board").string() + " 2> /dev/null");
     if (boardRc == 2 || boardRc < 0) std::printf("%-20s %12s\n", "board, 500 balls", "could not be built");
     met = met && boardRc == 0;
     // A screen's first frame also makes its text images and uploads its textures, once.
