@@ -161,7 +161,9 @@ TEST_F(DrawQueueTest, AClearCoveredInBandsShowsBetweenThem) {
         });
         for (int y : c.redRows) EXPECT_EQ(At(px, 30, y), (Rgba{255, 0, 0, 255})) << "row " << y;
         for (int y : c.greenRows) EXPECT_EQ(At(px, 30, y), (Rgba{0, 255, 0, 255})) << "row " << y;
-        if (c.covers.size() == 1 && c.covers[0].width < 64) EXPECT_EQ(At(px, 1, 20), (Rgba{255, 0, 0, 255}));
+        if (c.covers.size() == 1 && c.covers[0].width < 64) {
+            EXPECT_EQ(At(px, 1, 20), (Rgba{255, 0, 0, 255})) << "beside the cover";
+        }
     }
 }
 
