@@ -1,6 +1,7 @@
 #include "game/screens/MHomePanel.h"
 
 #include "bridges/MFBEvent.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSDKUtil.h"
@@ -178,6 +179,7 @@ void MHomePanel::OnPlayRestoreGame() {
 
 void MHomePanel::Opened() {
     MPanel::Opened();
+    MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr, MIconType::homeIcon);
     UpdateVideoBtnState();
     Try2ShowNewPlayerGift();
     TolvicSDKUtil::TolvicHideNative();
@@ -309,6 +311,7 @@ void MHomePanel::Close(bool direct) {
     if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
         ui->onPanelStateChange.Remove(_panelStateHandle);
     _panelStateHandle = 0;
+    if (_itemIcon && !_itemIcon->isDestroyed()) _itemIcon->HideIcon();
     MPanel::Close(direct);
 }
 

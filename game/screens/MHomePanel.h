@@ -7,6 +7,8 @@
 #include "engine/ui/Text.h"
 #include "game/screens/MPanel.h"
 
+class MItemIconComponent;
+
 class MHomePanelView : public framework::VUIView {
     ENGINE_TYPE(MHomePanelView, framework::VUIView)
   public:
@@ -102,6 +104,7 @@ class MHomePanel : public MPanel {
 
     std::vector<const engine::TypeInfo*> ignoreTypes;
     engine::Ref<MHomePanelView> MV;
+    std::shared_ptr<MItemIconComponent> _itemIcon;
     std::shared_ptr<engine::Sprite> _sound_on, _sound_off, _music_on, _music_off, _loginedSp, _loginOutSp;
     engine::Ref<engine::Image> _img_setting, _img_player;
     int _openTimes = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridges/MFBEvent.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Application.h"
@@ -154,6 +155,7 @@ void MOverPanel::UpdateUIButtonsByArgs() {
 void MOverPanel::Opened() {
     MPanel::Opened();
     if (!AfterOpened()) return;
+    MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr, MIconType::overIcon);
     Deal2ShowDiamondReward();
 }
 
@@ -420,6 +422,8 @@ void MOverPanel::Closed() {
     CancelStarCallbacks();
     if (MV) SetActive(MV->coin_text(), false);
     HideNativeAD();
+    // The next level end counts and shows it again only when the settings still allow it.
+    if (_itemIcon && !_itemIcon->isDestroyed()) _itemIcon->HideIcon();
     MPanel::Closed();
 }
 

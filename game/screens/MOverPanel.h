@@ -11,6 +11,8 @@
 #include "game/screens/MNativeAdSlot.h"
 #include "game/screens/MPanel.h"
 
+class MItemIconComponent;
+
 // The level-end panel's open argument. `isReward` is kept as the stage rules pass it: a failure
 // pays no star coins, a win pays them when it earned three stars for the first time.
 struct MOverPanelArgs {
@@ -133,6 +135,7 @@ class MOverPanel : public MPanel {
     std::optional<MOverPanelArgs> _openArgs;
     std::shared_ptr<engine::Sprite> _replay, _next;
     engine::Ref<MOverPanelView> MV;
+    std::shared_ptr<MItemIconComponent> _itemIcon;
     std::unique_ptr<framework::VTimer> adTimer;
     int _rewardCoins = 0;
     int _count = 0;
