@@ -23,6 +23,8 @@
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MScreenFlow.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionModule.h"
+#include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
 #include "game/store/MShopPanel.h"
@@ -155,7 +157,10 @@ void MOverPanel::UpdateUIButtonsByArgs() {
 void MOverPanel::Opened() {
     MPanel::Opened();
     if (!AfterOpened()) return;
-    MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr, MIconType::overIcon);
+    // The sale's badge, while it hangs, takes the place of the cross-promotion icon.
+    if (!Try2ShowLimitPromotion())
+        MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr,
+                                        MIconType::overIcon);
     Deal2ShowDiamondReward();
 }
 
@@ -193,6 +198,21 @@ bool MOverPanel::AfterOpened() {
         }
     }
     if (!windowOpen) MADGameOverModule::CheckAndShowAD();
+    return true;
+}
+
+bool MOverPanel::Try2ShowLimitPromotion() {
+    auto promotions = MM::MPromotionModule();
+    if (!promotions || !promotions->isShowingLimit() || DataRecord::IsBuyValueGfit() != 0 ||
+        DataRecord::FirstOpenTime().size() < 4)
+        return false;
+    if (!MPromotionBadge::Alive(_limitSaleComp) && rectTransform()) {
+        // The place is given on the design-size content.
+        const engine::RectTransform& content = MPromotionBadge::Content(*rectTransform());
+        _limitSaleComp = MPromotionBadge::Make<MLimitSaleComp>(
+            *this, MPromotionBadge::FromContent(*rectTransform(), content, {BADGE_X, BADGE_Y}),
+            MPromotionBadge::ScaleOf(*rectTransform(), content));
+    }
     return true;
 }
 
@@ -429,6 +449,7 @@ void MOverPanel::Closed() {
 
 void MOverPanel::DoDestroy() {
     CancelStarCallbacks();
+    MPromotionBadge::Drop(_limitSaleComp);
     if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _coinHandle != 0)
         archive->onUpdateCoinText.Remove(_coinHandle);
     _coinHandle = 0;

@@ -12,6 +12,7 @@
 #include "game/screens/MPanel.h"
 
 class MItemIconComponent;
+class MLimitSaleComp;
 
 // The level-end panel's open argument. `isReward` is kept as the stage rules pass it: a failure
 // pays no star coins, a win pays them when it earned three stars for the first time.
@@ -73,6 +74,8 @@ class MOverPanel : public MPanel {
     static constexpr int GIFT_TITLE_TEXT = 110001, GIFT_CONTENT_TEXT = 110002;
     static constexpr int SOUND_STAR = 10013, SOUND_THREE_STARS = 10007, SOUND_THREE_STARS_REWARD = 10012;
     static constexpr int VIDEO_TIMES = 4;
+    // The sale badge's place on the design-size content: left, between the logo box and the buttons.
+    static constexpr float BADGE_X = 107, BADGE_Y = 448;
     static constexpr const char* SUPER_MONEY = "￥12.00";
     static constexpr const char* SUPER_AIM_PRODUCT = "7";
     static constexpr const char* VIDEO_PAGE = "gift";
@@ -107,6 +110,9 @@ class MOverPanel : public MPanel {
 
     // True inside the value-gift window: first day after the first opening, value gift not bought.
     static bool Try2ShowPromotionPanel();
+    // Hangs the sale's badge while the sale is offered; whether one is shown.
+    bool Try2ShowLimitPromotion();
+    const std::shared_ptr<MLimitSaleComp>& limitSaleComp() const { return _limitSaleComp; }
 
     const std::optional<MOverPanelArgs>& openArgs() const { return _openArgs; }
     int RewardCoins() const { return _rewardCoins; }
@@ -142,4 +148,5 @@ class MOverPanel : public MPanel {
     MNativeAdSlot _nativeAd;
     int _stateHandle = 0;
     int _coinHandle = 0;
+    std::shared_ptr<MLimitSaleComp> _limitSaleComp;
 };

@@ -40,6 +40,7 @@ class PlayPanelsTest : public ScreenFixture {
                       {"assets/vpanels/", "revive_panel"},
                       {"assets/vpanels/", "over_panel"},
                       {"assets/vpanels/", "home_panel"},
+                      {"assets/vcomponents/", "limitsale_comp"},  // home pre-loads the promotion badges
                       {"assets/vpanels/", "game_panel"},
                       {"assets/vpanels/", "shop_panel"},
                       {"assets/vpanels/", "gifttips_panel"},

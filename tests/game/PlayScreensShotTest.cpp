@@ -4,13 +4,6 @@
 // <build>/screenshots/ to be looked at; each must show the panel's own colours.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "engine/assets/Png.h"
-#include "engine/render/Display.h"
-#include "engine/render/Texture.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MDataAssetModule.h"
@@ -26,69 +19,24 @@
 #include "game/screens/MPausePanel.h"
 #include "game/screens/MRevivePanel.h"
 #include "game/store/MVipPanels.h"
-#include "tests/game/LaunchedGameFixture.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/PanelShotFixture.h"
 
 namespace {
 
 using namespace framework;
 
-class PlayScreensShotTest : public gametest::LaunchedGameTest {
+class PlayScreensShotTest : public gametest::PanelShotTest {
   protected:
-    void SetUp() override {
-        LaunchedGameTest::SetUp();
-        engine::DisplayConfig cfg;
-        cfg.headless = true;
-        ASSERT_TRUE(engine::Display::Open(cfg));
-        // Canvases are laid out as frames are drawn.
-        loop_.render = [] { engine::Display::RenderFrame(); };
-    }
-    void TearDown() override {
-        LaunchedGameTest::TearDown();
-        engine::Display::Close();
-    }
-    std::shared_ptr<VUIModule> ui() const { return V::UIModule(); }
-
-    template <class P>
-    void Open(const ObjectArray& args = {}) {
-        ui()->OpenPanel<P>(true, nullptr, args);
-        auto panel = ui()->GetPanel<P>();
-        for (int i = 0; i < 300 && !panel->isOpened(); ++i) Frame();
-        ASSERT_TRUE(panel->isOpened()) << P::StaticType()->name;
-    }
-    void CloseAll() {
-        ui()->ClosePanel(std::vector<VEntry::Type>{}, true);
-        Frames(5);
-    }
-
     // Saves the picture and counts its pixels close to the colour.
     int Shot(const std::string& name, engine::Color colour) {
-        engine::Display::RenderFrame();
-        const fs::path file = fs::path(BOUNCE_BINARY_DIR) / "screenshots" / (name + ".png");
-        fs::create_directories(file.parent_path());
-        EXPECT_TRUE(engine::Display::SaveScreenshot(file.string())) << name;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        auto img = engine::DecodePng(bytes.str());
-        if (!img) return 0;
-        int n = 0;
-        for (size_t i = 0; i + 3 < img->pixels.size(); i += 4)
-            n += std::abs(img->pixels[i] - colour.r * 255) < 10 &&
-                         std::abs(img->pixels[i + 1] - colour.g * 255) < 10 &&
-                         std::abs(img->pixels[i + 2] - colour.b * 255) < 10
-                     ? 1
-                     : 0;
-        return n;
+        return PanelShotTest::Shot(name).Count(colour);
     }
 };
 
-// Button colours of the style (assets/README.md).
-const engine::Color kGreen{0x4c / 255.f, 0xd9 / 255.f, 0x64 / 255.f, 1};
-const engine::Color kYellow{1, 0xcc / 255.f, 0, 1};
-const engine::Color kBlue{0x2d / 255.f, 0xa8 / 255.f, 1, 1};
-const engine::Color kPink{0xff / 255.f, 0x6f / 255.f, 0xb1 / 255.f, 1};
+using gametest::kStyleBlue;
+using gametest::kStyleGreen;
+using gametest::kStyleYellow;
+const engine::Color kGreen = kStyleGreen, kYellow = kStyleYellow, kBlue = kStyleBlue;
 
 TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
     ClearDataFolder();
