@@ -180,7 +180,14 @@ ScriptedHost::~ScriptedHost() {
 }
 
 void ScriptedHost::Record(Entry entry) {
-    Log::Info("[platform] " + entry.Text());
+    // A redemption code grants a product: the log shows only its shape; the journal keeps it.
+    Entry shown = entry;
+    if (shown.kind == "activity" && shown.name == "useRedemptionCode" && !shown.args.empty())
+        shown.args[0] = Log::Masked(shown.args[0]);
+    if (shown.kind == "result" && shown.name == "onFailed" && shown.args.size() == 2 &&
+        shown.args[0] == std::to_string(kRedeemRefused))
+        shown.args[1] = Log::Masked(shown.args[1]);
+    Log::Info("[platform] " + shown.Text());
     std::lock_guard lock(journalMutex_);
     journal_.push_back(std::move(entry));
 }

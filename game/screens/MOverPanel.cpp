@@ -91,6 +91,7 @@ void MOverPanel::UpdateLanguage() {
     if (engine::Text* t = MV->videoPrize_b_text()) t->text = VTools::GetLanguageText(VIDEO_B_TEXT);
     if (engine::Text* t = MV->videoPrize_a_text()) t->text = VTools::GetLanguageText(VIDEO_A_TEXT);
     if (engine::Text* t = MV->superaim_text()) t->text = VTools::GetLanguageText(SUPERAIM_TEXT);
+    if (engine::Text* t = MV->share_text()) t->text = VTools::GetLanguageText(SHARE_TEXT);
 }
 
 void MOverPanel::Open(bool direct, const ObjectArray& args) {

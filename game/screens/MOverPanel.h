@@ -45,6 +45,7 @@ class MOverPanelView : public framework::VUIView {
     engine::Text* shop_text() const { return GetField<engine::Text>("shop_text"); }
     engine::Button* share_button() const { return GetField<engine::Button>("share_button"); }
     engine::Image* share_image() const { return GetField<engine::Image>("share_image"); }
+    engine::Text* share_text() const { return GetField<engine::Text>("share_text"); }
     engine::Button* removead_button() const { return GetField<engine::Button>("removead_button"); }
     engine::Text* removead_text() const { return GetField<engine::Text>("removead_text"); }
     engine::Button* superaim_button() const { return GetField<engine::Button>("superaim_button"); }
@@ -70,7 +71,7 @@ class MOverPanel : public MPanel {
     static constexpr int BaseNWidth = 560, BaseNHeight = 315, BaseScreenWidth = 720, BaseScreenHeight = 1280;
     static constexpr int TITLE_TEXT = 106001, REMOVEAD_TEXT = 102028, VIDEO_B_TEXT = 106008,
                          VIDEO_A_TEXT = 106009;
-    static constexpr int SUPERAIM_TEXT = 102019, NO_VIDEO_TEXT = 102027;
+    static constexpr int SUPERAIM_TEXT = 102019, NO_VIDEO_TEXT = 102027, SHARE_TEXT = 170003;
     static constexpr int GIFT_TITLE_TEXT = 110001, GIFT_CONTENT_TEXT = 110002;
     static constexpr int SOUND_STAR = 10013, SOUND_THREE_STARS = 10007, SOUND_THREE_STARS_REWARD = 10012;
     static constexpr int VIDEO_TIMES = 4;
