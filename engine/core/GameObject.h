@@ -127,7 +127,8 @@ public:
     void SetLayerRecursively(int layer);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by SetActive and SetParent: every update pass asks it of every behaviour.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool on);
 
     std::string tag;
@@ -180,6 +181,8 @@ private:
     GameObject() = default;
     void Attach(std::shared_ptr<Component> c);
     void PropagateActive(bool wasActive);
+    // The flag of this object and its descendants after its own or a parent's change.
+    void RefreshActiveInHierarchy();
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -194,6 +197,7 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool keepAcrossScenes_ = false;
     bool destroyQueued_ = false;
     bool isRoot_ = false;

@@ -112,6 +112,7 @@ void World::DestroyObjectNow(GameObject* go) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
         go->transform().parent_ = nullptr;
+        go->RefreshActiveInHierarchy();
     }
     objects_.erase(std::remove(objects_.begin(), objects_.end(), hold), objects_.end());
     // Components are released with the object; behaviours unregister in their destructors.

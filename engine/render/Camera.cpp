@@ -4,6 +4,17 @@
 
 namespace engine {
 
+namespace {
+std::vector<Camera*>& Cameras() {
+    static auto* all = new std::vector<Camera*>();
+    return *all;
+}
+}  // namespace
+
+Camera::Camera() { Cameras().push_back(this); }
+Camera::~Camera() { std::erase(Cameras(), this); }
+const std::vector<Camera*>& Camera::All() { return Cameras(); }
+
 Rect Camera::PixelRect(int screenW, int screenH) const {
     float x0 = std::clamp(rect.x, 0.f, 1.f), x1 = std::clamp(rect.x + rect.width, 0.f, 1.f);
     float y0 = std::clamp(rect.y, 0.f, 1.f), y1 = std::clamp(rect.y + rect.height, 0.f, 1.f);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 
@@ -29,6 +30,12 @@ class Camera : public Behaviour {
     float PixelsPerUnit(int screenW, int screenH) const;
     Vec2 WorldToScreen(Vec3 world, int screenW, int screenH) const;
     Vec2 ScreenToWorld(Vec2 pixel, int screenW, int screenH) const;
+
+    Camera();
+    ~Camera() override;
+    // Every camera that exists, in no particular order: the UI looks for cameras every frame,
+    // and a walk of the whole world is slow on a board full of balls.
+    static const std::vector<Camera*>& All();
 };
 
 }  // namespace engine

@@ -119,7 +119,9 @@ struct DrawState {
     // too, so a frame shows the same pixels whether or not the one before it was drawn.
     std::vector<SDL_Texture*> transient;
     std::vector<IRect> covers;
+    std::vector<std::pair<size_t, IRect>> bands;
     std::vector<int> columns;
+    uint8_t modulate[4][256];
 };
 
 DrawState& D() {
@@ -128,6 +130,8 @@ DrawState& D() {
 }
 
 constexpr int64_t kScaledKeepFrames = 120;
+// Pixels of a copy small enough to sample directly rather than through a scaled texture.
+constexpr int kSmallCopy = 64 * 64;
 
 Command Base(Kind kind) {
     auto& b = GetBackend();
@@ -535,27 +539,33 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
         int64_t i = (int64_t(2 * (area.x + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
         columns[size_t(x)] = c.src.x + int(flipX ? c.src.w - 1 - i : i);
     }
-    const unsigned mr = c.r, mg = c.g, mb = c.b, ma = c.a;
+    // The tint and alpha as tables: a copy draws thousands of pixels from 256 values each.
+    uint8_t(&mod)[4][256] = D().modulate;
+    const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+    for (int k = 0; k < 4; ++k)
+        for (unsigned v = 0; v < 256; ++v) mod[k][v] = uint8_t(v * m[k] / 255);
+    for (int& col : columns) col *= 4;
+    const bool opaque = c.opaque;
     for (int y = area.y; y < area.y + area.h; ++y) {
         int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
         const uint8_t* row = px + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * tw * 4;
         uint8_t* d = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        const int* col = columns.data();
         for (int x = 0; x < area.w; ++x, d += 4) {
-            const uint8_t* s = row + size_t(columns[size_t(x)]) * 4;
-            const unsigned sr = s[0] * mr / 255, sg = s[1] * mg / 255, sb = s[2] * mb / 255,
-                           sa = s[3] * ma / 255;
-            if (c.opaque || sa == 255) {
-                d[0] = uint8_t(sr);
-                d[1] = uint8_t(sg);
-                d[2] = uint8_t(sb);
-                d[3] = c.opaque ? uint8_t(sa) : 255;
+            const uint8_t* s = row + col[x];
+            const unsigned sa = mod[3][s[3]];
+            if (opaque || sa == 255) {
+                d[0] = mod[0][s[0]];
+                d[1] = mod[1][s[1]];
+                d[2] = mod[2][s[2]];
+                d[3] = opaque ? uint8_t(sa) : 255;
                 continue;
             }
             if (sa == 0) continue;
             const unsigned inv = 255 - sa;
-            d[0] = uint8_t((sr * sa + d[0] * inv) / 255);
-            d[1] = uint8_t((sg * sa + d[1] * inv) / 255);
-            d[2] = uint8_t((sb * sa + d[2] * inv) / 255);
+            d[0] = uint8_t((mod[0][s[0]] * sa + d[0] * inv) / 255);
+            d[1] = uint8_t((mod[1][s[1]] * sa + d[1] * inv) / 255);
+            d[2] = uint8_t((mod[2][s[2]] * sa + d[2] * inv) / 255);
             d[3] = uint8_t(sa + d[3] * inv / 255);
         }
     }
@@ -582,6 +592,13 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
             // The software renderer copies onto whole pixels, dropping the fractions; a copy
             // it would scale is scaled once, onto the same pixels.
             const int w = int(d.w), h = int(d.h);
+            // Small, tinted or translucent nearest copies are sampled straight onto the surface:
+            // for balls and blocks a texture of their own per size costs more than the copy, and
+            // the renderer blends an alpha-modulated copy through its slow path.
+            const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+            if (software && c.nearest && (w != s.w || h != s.h) && (tinted || w * h <= kSmallCopy) &&
+                CopySurface(r, c))
+                break;
             if (software && c.angle == 0 && c.flip == SDL_FLIP_NONE && (w != s.w || h != s.h) && w > 0 &&
                 h > 0) {
                 if (SDL_Texture* scaled = ScaledCopy(r, c, w, h)) {
@@ -621,6 +638,40 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
 
 constexpr size_t kMaxCovers = 8;
 
+// An opaque fill on whole pixels (a camera's clear) that later opaque drawing covers across its
+// whole width in places: the horizontal bands of it that stay in sight, filed in drawing order
+// under the command's index. Nothing is filed when no cover spans it; false when nothing of it
+// stays in sight.
+bool VisibleBands(const Command& c, const std::vector<IRect>& covers, size_t index,
+                  std::vector<std::pair<size_t, IRect>>& bands) {
+    const IRect box{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
+    if (float(box.x) != c.dx || float(box.y) != c.dy || float(box.w) != c.dw || float(box.h) != c.dh ||
+        box.Empty())
+        return true;
+    std::vector<std::pair<int, int>> rows{{box.y, box.y + box.h}};
+    bool cut = false;
+    for (const IRect& cover : covers) {
+        if (cover.x > box.x || cover.x + cover.w < box.x + box.w) continue;
+        const int c0 = cover.y, c1 = cover.y + cover.h;
+        std::vector<std::pair<int, int>> left;
+        for (auto [r0, r1] : rows) {
+            if (c1 <= r0 || c0 >= r1) {
+                left.push_back({r0, r1});
+                continue;
+            }
+            cut = true;
+            if (r0 < c0) left.push_back({r0, c0});
+            if (c1 < r1) left.push_back({c1, r1});
+        }
+        rows = std::move(left);
+    }
+    if (!cut) return true;
+    // Filed backwards, as the queue is walked; reversed once it has been.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        bands.push_back({index, IRect{box.x, it->first, box.w, it->second - it->first}});
+    return !rows.empty();
+}
+
 // Runs the queue, leaving out what later opaque drawing covers.
 void RunQueue(const Queue& q) {
     SDL_Renderer* r = ActiveRenderer();
@@ -628,6 +679,8 @@ void RunQueue(const Queue& q) {
     auto& covers = D().covers;
     covers.clear();
     std::vector<bool> skip(q.commands.size(), false);
+    auto& bands = D().bands;
+    bands.clear();
     for (size_t i = q.commands.size(); i-- > 0;) {
         const Command& c = q.commands[i];
         for (const IRect& cover : covers)
@@ -635,6 +688,8 @@ void RunQueue(const Queue& q) {
                 skip[i] = true;
                 break;
             }
+        if (!skip[i] && c.kind == Kind::Fill && c.opaque && !VisibleBands(c, covers, i, bands))
+            skip[i] = true;
         if (skip[i] || !c.opaque || c.angle != 0) continue;
         IRect inner = Inner(c);
         if (c.clipped) inner = inner.Intersect(c.clip);
@@ -649,14 +704,26 @@ void RunQueue(const Queue& q) {
             if (int64_t(smallest->w) * smallest->h < int64_t(inner.w) * inner.h) *smallest = inner;
         }
     }
+    std::reverse(bands.begin(), bands.end());
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     bool clipped = true;
     IRect clip{-7, -7, -7, -7};  // matches no command, so the first sets the renderer's
+    auto band = bands.begin();
     for (size_t i = 0; i < q.commands.size(); ++i) {
         if (skip[i]) continue;
         ApplyClip(r, q.commands[i], clipped, clip);
+        if (band != bands.end() && band->first == i) {
+            // The parts of an opaque fill that later opaque drawing leaves to be seen.
+            Command part = q.commands[i];
+            for (; band != bands.end() && band->first == i; ++band) {
+                part.dy = float(band->second.y);
+                part.dh = float(band->second.h);
+                Run(r, q, part, software);
+            }
+            continue;
+        }
         Run(r, q, q.commands[i], software);
     }
     SDL_RenderSetClipRect(r, nullptr);

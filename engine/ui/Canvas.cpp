@@ -76,10 +76,37 @@ Vec2 Canvas::size() const {
     return {r.width / sf, r.height / sf};
 }
 
+namespace {
+std::vector<Canvas*>& Canvases() {
+    static auto* all = new std::vector<Canvas*>();
+    return *all;
+}
+
+// What World::FindObjectsOfType finds, in its order (objects by creation), from a list of all:
+// the UI looks for canvases and cameras every frame, and a walk of the whole world is slow on a
+// board full of balls.
+template <class T>
+std::vector<T*> Live(const std::vector<T*>& all) {
+    std::vector<T*> out;
+    for (T* t : all) {
+        const GameObject* go = t->gameObject();
+        if (!t->isDestroyed() && go && !go->isDestroyed() && go->activeInHierarchy()) out.push_back(t);
+    }
+    std::sort(out.begin(), out.end(), [](const T* a, const T* b) {
+        const int ga = a->gameObject()->instanceId(), gb = b->gameObject()->instanceId();
+        return ga != gb ? ga < gb : a->instanceId() < b->instanceId();
+    });
+    return out;
+}
+}  // namespace
+
+Canvas::Canvas() { Canvases().push_back(this); }
+Canvas::~Canvas() { std::erase(Canvases(), this); }
+
 Camera* Canvas::eventCamera() const {
     if (renderMode == RenderMode::ScreenSpaceCamera || worldCamera()) return worldCamera();
     Camera* best = nullptr;
-    for (Camera* c : World::FindObjectsOfType<Camera>())
+    for (Camera* c : Live(Camera::All()))
         if (c->isActiveAndEnabled() && c->DrawsLayer(gameObject()->layer()) && (!best || c->depth >= best->depth))
             best = c;
     return best;
@@ -102,7 +129,7 @@ std::vector<Canvas::DrawEntry> Canvas::DrawList() {
         for (GameObject* r : World::Get().Roots()) rootIndex[r] = i++;
     }
     std::vector<Item> canvases;
-    for (Canvas* c : World::FindObjectsOfType<Canvas>())
+    for (Canvas* c : Live(Canvases()))
         if (c->isActiveAndEnabled() && c->isRootCanvas()) canvases.push_back({c, HierarchyPath(c->gameObject(), rootIndex)});
     std::sort(canvases.begin(), canvases.end(), [](const Item& a, const Item& b) {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
@@ -110,7 +137,7 @@ std::vector<Canvas::DrawEntry> Canvas::DrawList() {
     });
 
     std::vector<Camera*> cameras;
-    for (Camera* c : World::FindObjectsOfType<Camera>())
+    for (Camera* c : Live(Camera::All()))
         if (c->isActiveAndEnabled()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 

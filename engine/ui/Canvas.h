@@ -59,6 +59,9 @@ public:
     };
     static std::vector<DrawEntry> DrawList();
 
+    Canvas();
+    ~Canvas() override;
+
 private:
     Ref<Camera> worldCamera_;
     float scaleFactor_ = 1.f;

@@ -144,6 +144,29 @@ TEST_F(PlayScenarioTest, NextOnTheLevelEndStartsLevel2WithItsStartPanel) {
     EXPECT_GT(count(h * 8 / 100, h * 58 / 100, block), 30000) << "level 2's blocks in the preview";
 }
 
+// The full board people watch the frame speed on (tests/app/full_board): a saved level whose
+// blocks make a closed chamber, restored with 500 balls; its shot fills the chamber with balls.
+TEST_F(PlayScenarioTest, TheFullBoardIsRestoredAndItsShotFillsTheChamberWithBalls) {
+    const fs::path board = fs::path(BOUNCE_SOURCE_DIR) / "tests/app/full_board";
+    fs::create_directories(dir_ / "board");
+    fs::copy(board / "save.json", dir_ / "board" / "save.json");
+    const fs::path shot = dir_ / "board.png";
+    const std::string log = Play("board", "--frames 1300 --screenshot " + shot.string() + " --input " +
+                                              (board / "shot.txt").string() + kSeedAndClock);
+    EXPECT_NE(log.find("GamingScene RestoreGame 10001"), std::string::npos) << log;
+    EXPECT_NE(log.find("OnShootBall"), std::string::npos) << log;
+    EXPECT_EQ(Record("board", "StageBallsMessage")["_ballsCount"], 500) << "the turn's start is kept";
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
+    // Inside the chamber's walls: white balls, about a hundred pixels each.
+    auto white = [](const uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; };
+    int balls = 0;
+    for (int y = h * 22 / 100; y < h * 68 / 100; ++y)
+        for (int x = w * 12 / 100; x < w * 88 / 100; ++x) balls += white(&px[(size_t(y) * w + x) * 4]);
+    EXPECT_GT(balls, 100 * 100) << "more than a hundred balls in flight";
+}
+
 TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
     const std::string log =
         Play("quit", "--frames 100000 --input " + Script("quit_mid_turn.txt") + kSeedAndClock);
@@ -180,7 +203,8 @@ TEST_F(PlayScenarioTest, AWindowSessionRecordedReplaysHeadlessExactly) {
     Play("replay", "--frames 760 --input " + rec.string() + kSeedAndClock);
     const std::string window = testsupport::ReadText(dir_ / "window" / "save.json");
     ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(window == testsupport::ReadText(dir_ / "replay" / "save.json")) << "the replay's save differs";
+    EXPECT_TRUE(window == testsupport::ReadText(dir_ / "replay" / "save.json"))
+        << "the replay's save differs";
 }
 
 }  // namespace

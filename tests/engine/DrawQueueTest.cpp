@@ -135,6 +135,38 @@ TEST_F(DrawQueueTest, CoveredDrawingIsHiddenAndTheRestShows) {
     EXPECT_NEAR(corner[2], 128, 2);
 }
 
+// An opaque fill (a camera's clear) that later opaque drawing covers across its whole width in
+// places is only filled where it stays in sight; every part in sight still shows it, whatever
+// the last frame held.
+TEST_F(DrawQueueTest, AClearCoveredInBandsShowsBetweenThem) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> covers;  // opaque green, drawn after the red clear
+        std::vector<int> redRows, greenRows;
+    };
+    const Case cases[] = {
+        {"band in the middle", {{0, 16, 64, 20}}, {2, 15, 36, 47}, {16, 35}},
+        {"band at the top", {{0, 0, 64, 30}}, {30, 47}, {0, 29}},
+        {"two bands", {{0, 0, 64, 16}, {0, 32, 64, 16}}, {16, 31}, {0, 15, 32, 47}},
+        {"covered whole", {{0, 0, 64, 48}}, {}, {0, 24, 47}},
+        {"narrower than the clear", {{4, 10, 56, 30}}, {5, 45}, {20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Something else everywhere first, so a part left unfilled would show it.
+        Frame([] { DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 255, 255)); });
+        std::vector<uint8_t> px = Frame([&] {
+            DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 0, 0));
+            for (const Rect& r : c.covers) DrawFilledRect(r, Rgb8(0, 255, 0));
+        });
+        for (int y : c.redRows) EXPECT_EQ(At(px, 30, y), (Rgba{255, 0, 0, 255})) << "row " << y;
+        for (int y : c.greenRows) EXPECT_EQ(At(px, 30, y), (Rgba{0, 255, 0, 255})) << "row " << y;
+        if (c.covers.size() == 1 && c.covers[0].width < 64) {
+            EXPECT_EQ(At(px, 1, 20), (Rgba{255, 0, 0, 255})) << "beside the cover";
+        }
+    }
+}
+
 // An outline is the same small image drawn several times, tinted and translucent; drawn as one
 // composed image it must blend as the pieces drawn in turn would.
 TEST_F(DrawQueueTest, OutlinedPiecesBlendAsWhenDrawnInTurn) {
