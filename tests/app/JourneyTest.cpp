@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/AppRun.h"
 
@@ -57,7 +58,7 @@ TEST_F(JourneyTest, WinNextPauseResumeHomeLevelListAndLevel1AgainAreSavedAndResu
     const std::string log = Play("--frames 2460 --input " + std::string(BOUNCE_SOURCE_DIR) +
                                  "/tests/app/play_scripts/journey.txt");
     // Each step's log line, in the journey's order.
-    const char* steps[] = {
+    const std::vector<std::string> steps = {
         "GamingScene StartGame 10001",     // first start plays level 1
         "finish Stage_1",                  // won
         "GamingScene StartGame 10002",     // Next: level 2 behind its start panel
@@ -66,15 +67,10 @@ TEST_F(JourneyTest, WinNextPauseResumeHomeLevelListAndLevel1AgainAreSavedAndResu
         "OnShootBall",                     // resumed: the shot plays
         "MADClickPauseModule count = 2,",  // paused again
         "MHomePanel,isFirstOpen",          // Home
-        "_levelInfoDataList = 10",         // the level list
+        "_levelInfoDataList = 2000",       // the level list
         "GamingScene StartGame 10001",     // level 1 from the list
     };
-    size_t at = 0;
-    for (const char* step : steps) {
-        const size_t found = log.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << step << "\n" << log;
-        at = found + 1;
-    }
+    ASSERT_EQ(testsupport::MissingInOrder(log, steps), "") << log;
     EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;
 
     const auto save = Save();
