@@ -221,10 +221,6 @@ struct BotSession::Impl {
         for (;;) {
             Frame();
             ++o.frames;
-            if (s.trace && o.frames < 25)
-                std::fprintf(stderr, "  frame %lld ready %d shooting %d out %zu extra %zu balls %d\n", o.frames,
-                             balls->isReady(), balls->isShooting(), balls->shootingBalls().size(),
-                             balls->additionalBalls().size(), balls->ballsCount());
             if (scene->isFailing()) {
                 o.lost = true;
                 break;
