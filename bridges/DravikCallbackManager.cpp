@@ -235,10 +235,17 @@ void DravikCallbackManager::DealFailure(int code, const std::string& msg) {
 }
 
 void DravikCallbackManager::DealShare() {
+    // Only a share the player started earns the day's reward.
+    if (!_shareOutstanding) {
+        engine::Log::Warning("----->no share was asked for, result ignored");
+        return;
+    }
+    _shareOutstanding = false;
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (!archive || archive->DailyShareTrack() > 0) return;
     archive->GameCoin(archive->GameCoin() + 200);
     archive->DailyShareTrack(1);
+    engine::Log::Info("----->share reward +200 coins");
     OpenCoinTips(200);
 }
 

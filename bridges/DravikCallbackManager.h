@@ -53,6 +53,7 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     void NoteInterstitialRequest();
     void NotePayRequest(const std::string& productId);
     void NoteRedeemRequest();
+    void NoteShareRequest() { _shareOutstanding = true; }
     bool videoOutstanding() const { return _videoOutstanding; }
     int pendingPays(const std::string& productId) const;
     int pendingRedeems() const { return _pendingRedeems; }
@@ -79,4 +80,5 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     bool _videoOutstanding = false;
     std::map<std::string, int> _pendingPays;
     int _pendingRedeems = 0;
+    bool _shareOutstanding = false;
 };

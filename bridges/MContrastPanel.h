@@ -56,6 +56,7 @@ class MContrastPanel : public MPanel {
 
     const std::optional<MContrastData>& data1() const { return _data1; }
     const std::optional<MContrastData>& data2() const { return _data2; }
+    MContrastPanelView* view() const { return MV; }
 
   private:
     MContrastPanelView* MV = nullptr;

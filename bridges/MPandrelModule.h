@@ -64,10 +64,3 @@ class MPandrelModule : public framework::VModule {
     std::string _IconVerson;
     std::string _iconReward;
 };
-
-// Least form of the social login and archive binding module.
-class MFBModule : public framework::VModule {
-    ENGINE_TYPE(MFBModule, framework::VModule)
-  public:
-    MFBModule() = default;
-};

@@ -179,7 +179,10 @@ void SDKManager::CheckPay() { Call("checkPay"); }
 float SDKManager::GetPayAmount() { return activity() ? Host().CallActivityFloat("getPayAmount", {}) : 0.f; }
 bool SDKManager::ShowAdTip() { return activity() && Host().CallActivityBool("showAdTip", {}); }
 void SDKManager::GotoMarket() { Call("gotoMarket"); }
-void SDKManager::Share() { Call("share"); }
+void SDKManager::Share() {
+    if (auto* receiver = Requests()) receiver->NoteShareRequest();
+    Call("share");
+}
 void SDKManager::ShowExit() { Call("showExit"); }
 void SDKManager::ShowPrivatePolicy() { Call("showPrivatePolicy"); }
 void SDKManager::GetStandardTime() { Call("getStandardTime"); }

@@ -51,6 +51,16 @@ std::shared_ptr<PlatformCallback> PlatformHost::adCallBack() const {
     return callback_;
 }
 
+void PlatformHost::SetSocialLoginListener(std::shared_ptr<SocialLoginListener> listener) {
+    std::lock_guard lock(callbackMutex_);
+    loginListener_ = std::move(listener);
+}
+
+std::shared_ptr<SocialLoginListener> PlatformHost::socialLoginListener() const {
+    std::lock_guard lock(callbackMutex_);
+    return loginListener_;
+}
+
 void PlatformHost::PostToast(std::string text) {
     // The host outlives what it runs on its UI thread; each toast keeps the text it was asked with.
     RunOnUiThread([this, text = std::move(text)] { ShowToast(text); });
@@ -65,6 +75,7 @@ void PlatformHost::Install(std::unique_ptr<PlatformHost> host, bool fromCommandL
         std::lock_guard lock(slot.host->callbackMutex_);
         std::lock_guard lock2(host->callbackMutex_);
         if (!host->callback_) host->callback_ = slot.host->callback_;
+        if (!host->loginListener_) host->loginListener_ = slot.host->loginListener_;
     }
     slot.host = std::move(host);  // the old host finishes its pending work as it goes
     slot.fromCommandLine = fromCommandLine;

@@ -28,6 +28,18 @@ class PlatformCallback {
     virtual void onMessage(int code, const std::string& msg) = 0;
 };
 
+// The answers of the social network's login on the platform side. Each arrives on a thread of
+// the platform side, never the main thread; one answer per request.
+class SocialLoginListener {
+  public:
+    virtual ~SocialLoginListener() = default;
+    virtual void OnSocialInited(bool ok) = 0;
+    virtual void OnSocialLogin(bool ok) = 0;
+    // The logged-in account; empty texts when !ok.
+    virtual void OnSocialAccountInfo(bool ok, const std::string& userId, const std::string& userName) = 0;
+    virtual void OnSocialLoggedOut(bool ok) = 0;
+};
+
 // Implemented by a component that takes messages the platform sends to its scene object by name.
 class PlatformMessageReceiver {
   public:
@@ -64,6 +76,16 @@ class PlatformHost {
     // Tracks an event of the attribution service by its token; true when the service accepted
     // it (a refused or undelivered event may be sent again later).
     virtual bool TrackAttributionEvent(const std::string& token) = 0;
+    // The social network's login: each request is answered through the login listener. A
+    // device without the network's SDK never answers.
+    virtual void SocialInit() {}
+    virtual void SocialLogin() {}
+    virtual void SocialAccountInfo() {}
+    virtual void SocialLogOut() {}
+    // Like the callback proxy, the listener stays with the process.
+    void SetSocialLoginListener(std::shared_ptr<SocialLoginListener> listener);
+    std::shared_ptr<SocialLoginListener> socialLoginListener() const;
+
     // Shows a short toast; called from the UI thread.
     virtual void ShowToast(const std::string& text) = 0;
     // Posts a runnable to the UI thread that shows a short toast of this text.
@@ -96,6 +118,7 @@ class PlatformHost {
   private:
     mutable std::mutex callbackMutex_;
     std::shared_ptr<PlatformCallback> callback_;
+    std::shared_ptr<SocialLoginListener> loginListener_;
 };
 
 // The device with no activity.

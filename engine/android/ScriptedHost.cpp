@@ -50,6 +50,7 @@ bool Check(const json& s, std::string& error) {
         {"redemption", json::value_t::object},  {"switches", json::value_t::object},
         {"static", json::value_t::object},      {"messages", json::value_t::array},
         {"attribution", json::value_t::object}, {"results", json::value_t::array},
+        {"login", json::value_t::object},
     };
     for (const auto& [key, type] : objects) {
         if (s.contains(key) && s[key].type() != type) {
@@ -76,6 +77,19 @@ bool Check(const json& s, std::string& error) {
             error = "\"attribution\": \"refuse\" must be an array of texts";
             return false;
         }
+    }
+    if (s.contains("login")) {
+        const json& login = s["login"];
+        const json outcome = login.value("outcome", json("ok"));
+        if (outcome != "ok" && outcome != "failed" && outcome != "cancelled") {
+            error = "\"login\": outcome must be ok, failed or cancelled";
+            return false;
+        }
+        for (const char* key : {"user_id", "name"})
+            if (login.contains(key) && !login[key].is_string()) {
+                error = std::string("\"login\": \"") + key + "\" must be a text";
+                return false;
+            }
     }
     if (s.contains("messages")) {
         for (const auto& m : s["messages"]) {
@@ -166,7 +180,14 @@ ScriptedHost::~ScriptedHost() {
 }
 
 void ScriptedHost::Record(Entry entry) {
-    Log::Info("[platform] " + entry.Text());
+    // A redemption code grants a product: the log shows only its shape; the journal keeps it.
+    Entry shown = entry;
+    if (shown.kind == "activity" && shown.name == "useRedemptionCode" && !shown.args.empty())
+        shown.args[0] = Log::Masked(shown.args[0]);
+    if (shown.kind == "result" && shown.name == "onFailed" && shown.args.size() == 2 &&
+        shown.args[0] == std::to_string(kRedeemRefused))
+        shown.args[1] = Log::Masked(shown.args[1]);
+    Log::Info("[platform] " + shown.Text());
     std::lock_guard lock(journalMutex_);
     journal_.push_back(std::move(entry));
 }
@@ -326,6 +347,40 @@ bool ScriptedHost::TrackAttributionEvent(const std::string& token) {
 }
 
 void ScriptedHost::ShowToast(const std::string& text) { Record({"toast", "makeText", {text}}); }
+
+void ScriptedHost::AnswerLogin(const char* request,
+                               std::function<void(SocialLoginListener&, const json&)> answer) {
+    Record({"login", request, {}});
+    if (!script_.contains("login")) return;
+    Post([this, answer = std::move(answer)] {
+        if (auto listener = socialLoginListener()) answer(*listener, script_["login"]);
+    });
+}
+
+void ScriptedHost::SocialInit() {
+    AnswerLogin("init",
+                [](SocialLoginListener& l, const json& s) { l.OnSocialInited(!Flag(s, "init_fails")); });
+}
+
+void ScriptedHost::SocialLogin() {
+    AnswerLogin("login", [](SocialLoginListener& l, const json& s) {
+        // A cancelled login reaches the game as an unsuccessful one.
+        l.OnSocialLogin(s.value("outcome", std::string("ok")) == "ok");
+    });
+}
+
+void ScriptedHost::SocialAccountInfo() {
+    AnswerLogin("accountInfo", [](SocialLoginListener& l, const json& s) {
+        const bool ok = s.value("outcome", std::string("ok")) == "ok";
+        l.OnSocialAccountInfo(ok, ok ? s.value("user_id", std::string()) : std::string(),
+                              ok ? s.value("name", std::string()) : std::string());
+    });
+}
+
+void ScriptedHost::SocialLogOut() {
+    AnswerLogin("logOut",
+                [](SocialLoginListener& l, const json& s) { l.OnSocialLoggedOut(!Flag(s, "logout_fails")); });
+}
 
 void ScriptedHost::Poll() {
     // What a request of the last frame answered reaches the proxy before this frame runs, so a

@@ -30,6 +30,9 @@ namespace engine {
 //   "rate_returns": bool, "share_returns": bool
 //   "static": {"<class>": {"<method>": <answer> | {"<first argument>": <answer>}}}
 //   "attribution": {"refuse": ["<token>", ...]}     every other token is accepted
+//   "login": {"outcome": "ok" | "failed" | "cancelled", "user_id": "<id>", "name": "<name>",
+//             "init_fails": bool, "logout_fails": bool}
+//       the social network's login; without it the device has no such SDK and never answers
 //   "messages": [{"at": <seconds>, "object": "<name>", "method": "<name>", "arg": "<text>"}]
 //   "results": [{"at": <seconds>, "code": <int>, "msg": "<text>", "failed": bool}]
 //       answers nobody asked for, as a device sends a purchase it re-delivers at start
@@ -37,7 +40,8 @@ namespace engine {
 class ScriptedHost : public PlatformHost {
   public:
     struct Entry {
-        std::string kind;  // "activity", "static", "ui", "toast", "result", "message", "attribution"
+        std::string kind;  // "activity", "static", "ui", "toast", "result", "message", "attribution",
+                           // "login"
         std::string name;  // method, or "onSuccess"/"onFailed" for results
         std::vector<std::string> args;
         std::string Text() const;
@@ -60,6 +64,10 @@ class ScriptedHost : public PlatformHost {
     void RunOnUiThread(std::function<void()> runnable) override;
     bool TrackAttributionEvent(const std::string& token) override;
     void ShowToast(const std::string& text) override;
+    void SocialInit() override;
+    void SocialLogin() override;
+    void SocialAccountInfo() override;
+    void SocialLogOut() override;
     void Poll() override;
 
     // Blocks until the worker has run everything posted so far.
@@ -89,6 +97,9 @@ class ScriptedHost : public PlatformHost {
     void Succeed(int code, std::string msg);
     void Fail(int code, std::string msg);
     void Answer(const std::string& method, const BoxedArgs& args);
+    // Journals a login request and answers it on the worker, when the script has a login.
+    void AnswerLogin(const char* request,
+                     std::function<void(SocialLoginListener&, const nlohmann::json&)> answer);
     void WorkerLoop();
 
     nlohmann::json script_;

@@ -11,6 +11,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Log.h"
+#include "engine/ui/InputField.h"
 
 namespace engine {
 
@@ -230,6 +231,15 @@ void Display::PumpEvents() {
                 if (ev.key.repeat == 0 &&
                     (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK))
                     Input::FeedKey(KeyCode::Escape, ev.type == SDL_KEYDOWN);
+                // Editing keys go to the focused text field.
+                if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_BACKSPACE)
+                    InputField::FeedKey(InputField::EditKey::Backspace);
+                if (ev.type == SDL_KEYDOWN && ev.key.repeat == 0 &&
+                    (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER))
+                    InputField::FeedKey(InputField::EditKey::Submit);
+                break;
+            case SDL_TEXTINPUT:
+                InputField::FeedText(ev.text.text);
                 break;
             default:
                 break;

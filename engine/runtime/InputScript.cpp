@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/ui/InputField.h"
+
 namespace engine {
 
 bool InputScript::Parse(const std::string& text, std::string& error) {
@@ -41,6 +43,11 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             ok = static_cast<bool>(ls >> f) && (f == 0 || f == 1);
             e.kind = Event::Kind::Focus;
             e.flag = f == 1;
+        } else if (action == "text") {
+            e.kind = Event::Kind::Text;
+            std::getline(ls, e.text);
+            if (!e.text.empty() && e.text.front() == ' ') e.text.erase(0, 1);
+            ok = !e.text.empty();
         } else if (action == "quit") {
             e.kind = Event::Kind::Quit;
         } else {
@@ -78,6 +85,7 @@ void InputScript::Feed(int64_t frame, std::vector<bool>& focusChanges, bool& qui
             case Event::Kind::KeyDown: Input::FeedKey(e.key, true); break;
             case Event::Kind::KeyUp: Input::FeedKey(e.key, false); break;
             case Event::Kind::Focus: focusChanges.push_back(e.flag); break;
+            case Event::Kind::Text: InputField::FeedText(e.text); break;
             case Event::Kind::Quit: quit = true; break;
         }
     }

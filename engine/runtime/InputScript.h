@@ -14,17 +14,19 @@ namespace engine {
 //   130 up 270 700
 //   200 key escape down  / 201 key escape up
 //   300 focus 0          / 310 focus 1  (application loses / gains focus)
+//   350 text ABC123      the typed text, for the focused text field (the rest of the line)
 //   400 quit
 // Blank lines and lines starting with '#' are ignored.
 class InputScript {
 public:
     struct Event {
-        enum class Kind { Down, Move, Up, KeyDown, KeyUp, Focus, Quit };
+        enum class Kind { Down, Move, Up, KeyDown, KeyUp, Focus, Text, Quit };
         int64_t frame = 0;
         Kind kind = Kind::Move;
         Vec2 pos{};
         KeyCode key = KeyCode::Escape;
         bool flag = false;
+        std::string text;
     };
 
     // False with `error` set ("line N: ...") on the first bad line.

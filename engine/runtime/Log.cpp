@@ -114,4 +114,15 @@ void LogCapture::Clear() {
     state_->lines.clear();
 }
 
+std::string Log::Masked(std::string_view secret) {
+    // Counted in characters, so that the cut never splits a multi-byte character.
+    size_t characters = 0, cut = 0;
+    for (size_t i = 0; i < secret.size(); ++i) {
+        if ((static_cast<unsigned char>(secret[i]) & 0xC0) == 0x80) continue;
+        if (++characters == 3) cut = i;
+    }
+    const std::string head = characters > 2 ? std::string(secret.substr(0, cut)) : std::string();
+    return "length " + std::to_string(characters) + ", starts \"" + head + "\"";
+}
+
 }  // namespace engine

@@ -25,6 +25,10 @@ public:
 
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
+
+    // How a secret may appear in a line: its length in characters and its first two characters
+    // (none of a secret of two characters or fewer, which they would give away whole).
+    static std::string Masked(std::string_view secret);
 };
 
 // Collects every line written while it lives; tests read what was logged.

@@ -245,7 +245,9 @@ void VArchiveModule::StepUpload() {
         if (callBack) callBack(ok);
         return;
     }
-    if (_archiveUploadCallBackList.empty() || DoUpLoad()) return;
+    // The copy waits for the read-back: before it, a save writes nothing, so the file would go
+    // up without what changed since the start (a new binding among them).
+    if (_archiveUploadCallBackList.empty() || !_propertyInfoList.empty() || DoUpLoad()) return;
     UploadCallBack callBack = std::move(_archiveUploadCallBackList.front());
     _archiveUploadCallBackList.erase(_archiveUploadCallBackList.begin());
     if (callBack) callBack(false);

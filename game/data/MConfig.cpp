@@ -23,6 +23,10 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
                               : subscription_terms_url) = value;
         return true;
     }
+    if (key == "SUPPORT_QQ" || key == "SUPPORT_PHONE" || key == "APP_VERSION") {
+        (key == "SUPPORT_QQ" ? support_qq : key == "SUPPORT_PHONE" ? support_phone : app_version) = value;
+        return true;
+    }
     if (key == "STATS_URL") {
         stats_url = value;
         return true;

@@ -9,6 +9,10 @@ class MConfig : public framework::VConfig {
   public:
     // Address that support mails go to; empty: the contact button opens nothing.
     std::string support_mail;
+    // The publisher's support contacts the about page shows: messaging-service number, telephone.
+    std::string support_qq, support_phone;
+    // The version the about page shows; empty: the build's own version.
+    std::string app_version;
     // Largest coin amount a reward from the platform side may carry ("config.ini" sets it).
     static constexpr int DEFAULT_MAX_SDK_REWARD_COINS = 100000;
     int max_sdk_reward_coins = DEFAULT_MAX_SDK_REWARD_COINS;

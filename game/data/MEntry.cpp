@@ -5,6 +5,7 @@
 #include "bridges/AdjustRecord.h"
 #include "bridges/MFBEvent.h"
 #include "bridges/MPandrelADModule.h"
+#include "bridges/MFBModule.h"
 #include "bridges/MPandrelModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicAndroidSDK.h"

@@ -1,5 +1,6 @@
 #include "game/data/MM.h"
 
+#include "bridges/MFBModule.h"
 #include "bridges/MPandrelModule.h"
 #include "game/data/MDataAssetModule.h"
 #include "game/data/MTaskModule.h"

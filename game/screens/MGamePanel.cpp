@@ -26,6 +26,7 @@
 #include "game/data/MTimeModule.h"
 #include "game/play/GamingCamera.h"
 #include "game/play/GamingScene.h"
+#include "game/play/aim/IAimStrategy.h"
 #include "game/play/blocks/BaseBlockMgr.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
@@ -249,6 +250,28 @@ void MGamePanel::Open(bool direct, const ObjectArray& args) {
     screens::SetActive(MV->video_button(), _hasVideo);
     if (MV->video_button()) MV->video_button()->setInteractable(true);
     _viewVideoTimes = 0;
+    if (_stateHandle == 0) {
+        std::weak_ptr<VLogic> weak = weak_from_this();
+        _stateHandle = ui->onPanelStateChange.Add([weak](const VPanelPtr& panel, EPanelState state) {
+            if (auto self = LogicCast<MGamePanel>(weak.lock()); self && !self->isDestroyed())
+                self->OnPanelStateChange(panel, state);
+        });
+    }
+}
+
+void MGamePanel::OnPanelStateChange(const VPanelPtr& panel, EPanelState state) {
+    if (!panel || panel.get() == this || (state != EPanelState::Closing && state != EPanelState::Closed))
+        return;
+    // Among the game's own panels only a full page going away can leave the bar on top.
+    if (auto game = LogicCast<MPanel>(panel); game && game->panelType() != MPanelType::Full) return;
+    auto ui = V::UIModule();
+    _isOnTopAgain =
+        ui && ui->IsPanelOnTop(std::static_pointer_cast<VPanel>(shared_from_this()), false, nullptr, false);
+}
+
+void MGamePanel::RemovePanelStateListener() {
+    if (auto ui = V::UIModule(); ui && _stateHandle != 0) ui->onPanelStateChange.Remove(_stateHandle);
+    _stateHandle = 0;
 }
 
 void MGamePanel::Deal2FixGameUIRect() {
@@ -387,6 +410,17 @@ void MGamePanel::Deal2AddGamingAction() {
             if (auto b = bar()) b->OnClosedDeadWarning();
         }));
     }
+    // The aim strategies show the guide to a beginner who waits and close it when they aim.
+    int open = IAimStrategy::onOpenGuideAnim.Add([bar] {
+        if (auto b = bar()) b->OpenGuideAnim();
+    });
+    int close = IAimStrategy::onCloseGuideAnim.Add([bar] {
+        if (auto b = bar()) b->CloseGuideAnim();
+    });
+    _relayHandles.push_back({[open, close] {
+        IAimStrategy::onOpenGuideAnim.Remove(open);
+        IAimStrategy::onCloseGuideAnim.Remove(close);
+    }});
 }
 
 void MGamePanel::Deal2RemoveGamingAction() {
@@ -428,6 +462,7 @@ void MGamePanel::Opened() {
 }
 
 void MGamePanel::Close(bool direct) {
+    RemovePanelStateListener();
     CloseGuideAnim();
     screens::SetActive(MV ? MV->guidehelp_recttransform() : nullptr, false);
     screens::SetActive(MV ? MV->guidehelp2_recttransform() : nullptr, false);
@@ -745,6 +780,7 @@ void MGamePanel::DoDestroy() {
         if (button) button->onClick.RemoveListener(handle);
     _listeners.clear();
     Deal2RemoveGamingAction();
+    RemovePanelStateListener();
     for (auto& h : _startHandles) h.remove();
     _startHandles.clear();
     DestroyCostComps();

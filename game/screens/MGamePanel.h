@@ -162,6 +162,9 @@ class MGamePanel : public MPanel {
     float worldDivCanvas() const { return _worldDivCanvas; }
     float canvasDivScreen() const { return _canvasDivScreen; }
     float propBarScale() const { return _propBarScale; }
+    // Whether the bar was the topmost panel when a full page above it last went away. Nothing
+    // acts on it: the game's entry keeps the banner up.
+    bool isOnTopAgain() const { return _isOnTopAgain; }
 
   private:
     void InitPropBtnComponents();
@@ -175,6 +178,8 @@ class MGamePanel : public MPanel {
     void SetStar(engine::Image* star, bool lit);
     void Bind(engine::Button* button, void (MGamePanel::*handler)());
     engine::RectTransform* CurrentGuide() const;
+    void OnPanelStateChange(const framework::VPanelPtr& panel, framework::EPanelState state);
+    void RemovePanelStateListener();
 
     engine::Ref<MGamePanelView> MV;
     engine::Ref<engine::RectTransform> _rect_ballCount;
@@ -199,6 +204,8 @@ class MGamePanel : public MPanel {
     int _propKey = 0;
     int _viewVideoTimes = 0;
     uint32_t _idleUnlockCall = 0;
+    int _stateHandle = 0;
+    bool _isOnTopAgain = false;
 
     struct Handle {
         std::function<void()> remove;

@@ -1,6 +1,7 @@
 #include "game/screens/MHomePanel.h"
 
 #include "bridges/MFBEvent.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSDKUtil.h"
@@ -24,6 +25,8 @@
 #include "game/screens/MScreenFlow.h"
 #include "game/screens/MTaskPanel.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionModule.h"
+#include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MSettingPanels.h"
 #include "game/store/MShopPanel.h"
@@ -42,6 +45,12 @@ MHomePanel::MHomePanel() : MPanel("home_panel", MPanelType::Full) {
 }
 
 std::vector<std::string> MHomePanel::PreLoadUGUIAtlas(const ObjectArray&) { return {screens::GAME_ATLAS}; }
+
+std::vector<std::string> MHomePanel::PreLoadComponents(const ObjectArray& args) {
+    std::vector<std::string> paths = MPanel::PreLoadComponents(args);
+    paths.push_back(VUIModule::UIAssetShortPath(MLimitSaleComp::PREFAB_NAME, EUIAsset::Component));
+    return paths;
+}
 
 void MHomePanel::DoStart() {
     MPanel::DoStart();
@@ -178,6 +187,9 @@ void MHomePanel::OnPlayRestoreGame() {
 
 void MHomePanel::Opened() {
     MPanel::Opened();
+    MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr,
+                                    MIconType::homeIcon);
+    Try2ShowLimitPromotion();
     UpdateVideoBtnState();
     Try2ShowNewPlayerGift();
     TolvicSDKUtil::TolvicHideNative();
@@ -187,12 +199,43 @@ void MHomePanel::UpdateVideoBtnState() {
     auto archive = V::ArchiveModule<MArchiveModule>();
     SDKManager* sdk = SDKManager::Instance();
     if (!MV || !archive) return;
-    const bool show = archive->MADVideoCount() <= MAX_FREE_VIDEOS && DataRecord::IsBuyValueGfit() == 1 &&
+    auto promotions = MM::MPromotionModule();
+    const bool show = archive->MADVideoCount() <= MAX_FREE_VIDEOS &&
+                      !(promotions && promotions->isShowingLimit()) && DataRecord::IsBuyValueGfit() == 1 &&
                       sdk && sdk->HasIncentiveVideo(FREE_PAGE);
     SetActive(MV->free_button(), show);
 }
 
+engine::RectTransform* MHomePanel::FreeRect() const {
+    engine::Button* free = MV ? MV->free_button() : nullptr;
+    return free ? free->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+}
+
+// The sale's badge takes the free-reward button's place; the gift's hangs on the other side.
+void MHomePanel::Try2ShowLimitPromotion() {
+    if (!MV || !FreeRect() || !MPromotionBadge::InValueGiftWindow() || MPromotionBadge::Alive(_limitSaleComp))
+        return;
+    LogInfo("----->MHomePanel show LimitPromotion");
+    const engine::Vec2 at = MPromotionBadge::PositionOf(*rectTransform(), *FreeRect(), false);
+    const float scale = MPromotionBadge::ScaleOf(*rectTransform(), *FreeRect());
+    _limitSaleComp =
+        MPromotionBadge::Make<MLimitSaleComp>(*this, {at.x, at.y - SALE_BADGE_DROP * scale}, scale);
+    SetActive(MV->free_button(), false);
+}
+
+void MHomePanel::ShowNewPlayerGiftComp() {
+    auto promotions = MM::MPromotionModule();
+    if (!MV || !FreeRect() || !promotions || !promotions->isShowingNewPlayerGift() ||
+        MPromotionBadge::Alive(_NewPlayerGifteComp))
+        return;
+    const engine::Vec2 at = MPromotionBadge::PositionOf(*rectTransform(), *FreeRect(), true);
+    const float scale = MPromotionBadge::ScaleOf(*rectTransform(), *FreeRect());
+    _NewPlayerGifteComp =
+        MPromotionBadge::Make<MNewPlayerGiftComp>(*this, {at.x, at.y - GIFT_BADGE_DROP * scale}, scale);
+}
+
 void MHomePanel::Try2ShowNewPlayerGift() {
+    ShowNewPlayerGiftComp();
     SDKManager* sdk = SDKManager::Instance();
     if (!sdk) return;
     std::weak_ptr<VLogic> weak = weak_from_this();
@@ -205,8 +248,15 @@ void MHomePanel::Try2ShowNewPlayerGift() {
 void MHomePanel::OnGetStandardTimeBack() {
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (!MV || !archive) return;
-    // The new-player badge belongs to the promotions; here only the free button makes room.
-    if (!archive->IsFirstOpen() && archive->IsColloctNewPlayerGift()) SetActive(MV->free_button(), true);
+    if (auto promotions = MM::MPromotionModule())
+        promotions->SetNewPlayerEndTime(archive->preNewPlayerGiftTime());
+    if (!archive->IsFirstOpen() && archive->IsColloctNewPlayerGift()) {
+        MPromotionBadge::Drop(_NewPlayerGifteComp);
+        SetActive(MV->free_button(), true);
+    } else {
+        ShowNewPlayerGiftComp();
+        SetActive(MV->free_button(), false);
+    }
 }
 
 void MHomePanel::OnPressBack() {
@@ -309,6 +359,7 @@ void MHomePanel::Close(bool direct) {
     if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
         ui->onPanelStateChange.Remove(_panelStateHandle);
     _panelStateHandle = 0;
+    if (_itemIcon && !_itemIcon->isDestroyed()) _itemIcon->HideIcon();
     MPanel::Close(direct);
 }
 
@@ -319,6 +370,8 @@ void MHomePanel::Closed() {
 }
 
 void MHomePanel::DoDestroy() {
+    MPromotionBadge::Drop(_limitSaleComp);
+    MPromotionBadge::Drop(_NewPlayerGifteComp);
     if (auto ui = V::UIModule(); ui && _panelStateHandle != 0)
         ui->onPanelStateChange.Remove(_panelStateHandle);
     _panelStateHandle = 0;

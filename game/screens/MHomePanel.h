@@ -7,6 +7,9 @@
 #include "engine/ui/Text.h"
 #include "game/screens/MPanel.h"
 
+class MItemIconComponent;
+class MLimitSaleComp;
+
 class MHomePanelView : public framework::VUIView {
     ENGINE_TYPE(MHomePanelView, framework::VUIView)
   public:
@@ -58,10 +61,14 @@ class MHomePanel : public MPanel {
     static constexpr int MAX_FREE_VIDEOS = 14;
     static constexpr const char* SCENE_MARK = "BO5";
     static constexpr const char* FREE_PAGE = "free";
+    // How far below the free-reward button's place the badges hang, in canvas units: the sale's
+    // a little, the gift's (on the other side) two button rows, clear of the buttons there.
+    static constexpr float SALE_BADGE_DROP = 13, GIFT_BADGE_DROP = 256;
 
     MHomePanel();
 
     std::vector<std::string> PreLoadUGUIAtlas(const framework::ObjectArray& args) override;
+    std::vector<std::string> PreLoadComponents(const framework::ObjectArray& args) override;
     void DoStart() override;
     void DoDestroy() override;
     void Open(bool direct, const framework::ObjectArray& args) override;
@@ -94,14 +101,20 @@ class MHomePanel : public MPanel {
     // Whether Play continues the saved level.
     bool playRestores() const { return _playRestores; }
     MHomePanelView* view() const { return MV.get(); }
+    const std::shared_ptr<MLimitSaleComp>& limitSaleComp() const { return _limitSaleComp; }
+    const std::shared_ptr<MLimitSaleComp>& newPlayerGiftComp() const { return _NewPlayerGifteComp; }
 
   private:
     void CheckAndUpdateHasSaveMSG();
     void UpdateVideoBtnState();
     void Try2ShowNewPlayerGift();
+    void Try2ShowLimitPromotion();
+    void ShowNewPlayerGiftComp();
+    engine::RectTransform* FreeRect() const;
 
     std::vector<const engine::TypeInfo*> ignoreTypes;
     engine::Ref<MHomePanelView> MV;
+    std::shared_ptr<MItemIconComponent> _itemIcon;
     std::shared_ptr<engine::Sprite> _sound_on, _sound_off, _music_on, _music_off, _loginedSp, _loginOutSp;
     engine::Ref<engine::Image> _img_setting, _img_player;
     int _openTimes = 0;
@@ -109,4 +122,5 @@ class MHomePanel : public MPanel {
     bool _playRestores = false;
     // Panels closing above the home panel may have changed the chains (a claim on the task panel).
     int _panelStateHandle = 0;
+    std::shared_ptr<MLimitSaleComp> _limitSaleComp, _NewPlayerGifteComp;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridges/MFBEvent.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Application.h"
@@ -22,6 +23,8 @@
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MScreenFlow.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPromotionModule.h"
+#include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
 #include "game/store/MShopPanel.h"
@@ -88,6 +91,7 @@ void MOverPanel::UpdateLanguage() {
     if (engine::Text* t = MV->videoPrize_b_text()) t->text = VTools::GetLanguageText(VIDEO_B_TEXT);
     if (engine::Text* t = MV->videoPrize_a_text()) t->text = VTools::GetLanguageText(VIDEO_A_TEXT);
     if (engine::Text* t = MV->superaim_text()) t->text = VTools::GetLanguageText(SUPERAIM_TEXT);
+    if (engine::Text* t = MV->share_text()) t->text = VTools::GetLanguageText(SHARE_TEXT);
 }
 
 void MOverPanel::Open(bool direct, const ObjectArray& args) {
@@ -154,6 +158,10 @@ void MOverPanel::UpdateUIButtonsByArgs() {
 void MOverPanel::Opened() {
     MPanel::Opened();
     if (!AfterOpened()) return;
+    // The sale's badge, while it hangs, takes the place of the cross-promotion icon.
+    if (!Try2ShowLimitPromotion())
+        MItemIconComponent::ShowOnPanel(_itemIcon, *this, MV ? MV->icon_recttransform() : nullptr,
+                                        MIconType::overIcon);
     Deal2ShowDiamondReward();
 }
 
@@ -191,6 +199,21 @@ bool MOverPanel::AfterOpened() {
         }
     }
     if (!windowOpen) MADGameOverModule::CheckAndShowAD();
+    return true;
+}
+
+bool MOverPanel::Try2ShowLimitPromotion() {
+    auto promotions = MM::MPromotionModule();
+    if (!promotions || !promotions->isShowingLimit() || DataRecord::IsBuyValueGfit() != 0 ||
+        DataRecord::FirstOpenTime().size() < 4)
+        return false;
+    if (!MPromotionBadge::Alive(_limitSaleComp) && rectTransform()) {
+        // The place is given on the design-size content.
+        const engine::RectTransform& content = MPromotionBadge::Content(*rectTransform());
+        _limitSaleComp = MPromotionBadge::Make<MLimitSaleComp>(
+            *this, MPromotionBadge::FromContent(*rectTransform(), content, {BADGE_X, BADGE_Y}),
+            MPromotionBadge::ScaleOf(*rectTransform(), content));
+    }
     return true;
 }
 
@@ -420,11 +443,14 @@ void MOverPanel::Closed() {
     CancelStarCallbacks();
     if (MV) SetActive(MV->coin_text(), false);
     HideNativeAD();
+    // The next level end counts and shows it again only when the settings still allow it.
+    if (_itemIcon && !_itemIcon->isDestroyed()) _itemIcon->HideIcon();
     MPanel::Closed();
 }
 
 void MOverPanel::DoDestroy() {
     CancelStarCallbacks();
+    MPromotionBadge::Drop(_limitSaleComp);
     if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _coinHandle != 0)
         archive->onUpdateCoinText.Remove(_coinHandle);
     _coinHandle = 0;

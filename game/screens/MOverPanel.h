@@ -11,6 +11,9 @@
 #include "game/screens/MNativeAdSlot.h"
 #include "game/screens/MPanel.h"
 
+class MItemIconComponent;
+class MLimitSaleComp;
+
 // The level-end panel's open argument. `isReward` is kept as the stage rules pass it: a failure
 // pays no star coins, a win pays them when it earned three stars for the first time.
 struct MOverPanelArgs {
@@ -42,6 +45,7 @@ class MOverPanelView : public framework::VUIView {
     engine::Text* shop_text() const { return GetField<engine::Text>("shop_text"); }
     engine::Button* share_button() const { return GetField<engine::Button>("share_button"); }
     engine::Image* share_image() const { return GetField<engine::Image>("share_image"); }
+    engine::Text* share_text() const { return GetField<engine::Text>("share_text"); }
     engine::Button* removead_button() const { return GetField<engine::Button>("removead_button"); }
     engine::Text* removead_text() const { return GetField<engine::Text>("removead_text"); }
     engine::Button* superaim_button() const { return GetField<engine::Button>("superaim_button"); }
@@ -67,10 +71,12 @@ class MOverPanel : public MPanel {
     static constexpr int BaseNWidth = 560, BaseNHeight = 315, BaseScreenWidth = 720, BaseScreenHeight = 1280;
     static constexpr int TITLE_TEXT = 106001, REMOVEAD_TEXT = 102028, VIDEO_B_TEXT = 106008,
                          VIDEO_A_TEXT = 106009;
-    static constexpr int SUPERAIM_TEXT = 102019, NO_VIDEO_TEXT = 102027;
+    static constexpr int SUPERAIM_TEXT = 102019, NO_VIDEO_TEXT = 102027, SHARE_TEXT = 170003;
     static constexpr int GIFT_TITLE_TEXT = 110001, GIFT_CONTENT_TEXT = 110002;
     static constexpr int SOUND_STAR = 10013, SOUND_THREE_STARS = 10007, SOUND_THREE_STARS_REWARD = 10012;
     static constexpr int VIDEO_TIMES = 4;
+    // The sale badge's place on the design-size content: left, between the logo box and the buttons.
+    static constexpr float BADGE_X = 107, BADGE_Y = 448;
     static constexpr const char* SUPER_MONEY = "￥12.00";
     static constexpr const char* SUPER_AIM_PRODUCT = "7";
     static constexpr const char* VIDEO_PAGE = "gift";
@@ -105,6 +111,9 @@ class MOverPanel : public MPanel {
 
     // True inside the value-gift window: first day after the first opening, value gift not bought.
     static bool Try2ShowPromotionPanel();
+    // Hangs the sale's badge while the sale is offered; whether one is shown.
+    bool Try2ShowLimitPromotion();
+    const std::shared_ptr<MLimitSaleComp>& limitSaleComp() const { return _limitSaleComp; }
 
     const std::optional<MOverPanelArgs>& openArgs() const { return _openArgs; }
     int RewardCoins() const { return _rewardCoins; }
@@ -133,10 +142,12 @@ class MOverPanel : public MPanel {
     std::optional<MOverPanelArgs> _openArgs;
     std::shared_ptr<engine::Sprite> _replay, _next;
     engine::Ref<MOverPanelView> MV;
+    std::shared_ptr<MItemIconComponent> _itemIcon;
     std::unique_ptr<framework::VTimer> adTimer;
     int _rewardCoins = 0;
     int _count = 0;
     MNativeAdSlot _nativeAd;
     int _stateHandle = 0;
     int _coinHandle = 0;
+    std::shared_ptr<MLimitSaleComp> _limitSaleComp;
 };

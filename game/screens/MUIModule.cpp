@@ -1,6 +1,7 @@
 #include "game/screens/MUIModule.h"
 
 #include "bridges/MContrastPanel.h"
+#include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelVersonPanel.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Time.h"
@@ -93,6 +94,7 @@ const std::vector<MUIModule::PanelFactory>& MUIModule::PanelRegistry() {
 
 MUIModule::MUIModule() {
     MHomePanelView::RegisterComponent();
+    MIconCompView::RegisterComponent();
     MPlaceholderPanelView::RegisterComponent();
     MBlockInfoCompView::RegisterComponent();
     MScoreCompView::RegisterComponent();

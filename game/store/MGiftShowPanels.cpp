@@ -15,6 +15,14 @@ using store::SetText;
 
 // --- Gift show ----------------------------------------------------------------------------------
 
+namespace {
+
+engine::RectTransform* RectOf(engine::Component* c) {
+    return c ? c->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+}
+
+}  // namespace
+
 void MShowGiftPanel::RegisterComponents() {
     VUIView::RegisterViewType<MShowGiftPanelView>("MShowGiftPanelView");
     VUIView::RegisterViewType<MSuperAimBuyPanellView>("MSuperAimBuyPanellView");
@@ -28,7 +36,24 @@ std::vector<std::string> MShowGiftPanel::PreLoadUGUIAtlas(const ObjectArray&) { 
 void MShowGiftPanel::DoStart() {
     MPanel::DoStart();
     MV = engine::Ref<MShowGiftPanelView>(GetView<MShowGiftPanelView>());
-    if (MV) store::Bind(MV->close_button(), this, &MShowGiftPanel::OnClose);
+    if (!MV) return;
+    store::Bind(MV->close_button(), this, &MShowGiftPanel::OnClose);
+    for (engine::Component* part : LayoutParts()) _templateShown.push_back(store::IsActive(part));
+    if (auto* rt = RectOf(MV->propall_image())) _propallPlace = rt->anchoredPosition3D();
+}
+
+std::vector<engine::Component*> MShowGiftPanel::LayoutParts() const {
+    return {MV->diamonds_image(),  MV->superaimlayout_image(), MV->propall_image(),
+            MV->propitems_image(), MV->viplayout_image(),      MV->vipdesc_text()};
+}
+
+// Each shown product starts from the template, so nothing of an earlier pack's show (the VIP
+// bonus line, another pack's props) is left on this one.
+void MShowGiftPanel::ResetLayout() {
+    const std::vector<engine::Component*> parts = LayoutParts();
+    for (size_t i = 0; i < parts.size() && i < _templateShown.size(); ++i)
+        SetActive(parts[i], _templateShown[i]);
+    if (auto* rt = RectOf(MV->propall_image())) rt->setAnchoredPosition3D(_propallPlace);
 }
 
 void MShowGiftPanel::UpdateLanguage() {
@@ -48,6 +73,7 @@ void MShowGiftPanel::Open(bool direct, const ObjectArray& args) {
 }
 
 void MShowGiftPanel::Layout() {
+    if ((produceId >= 9 && produceId <= 17) || produceId == 19) ResetLayout();
     // Each coin line is what the pack's delivery credits.
     switch (produceId) {
         case 9:
@@ -96,8 +122,7 @@ void MShowGiftPanel::Layout() {
         case 19:
             SetActive(MV->diamonds_image(), false);
             SetActive(MV->propall_image(), true);
-            if (engine::Image* all = MV->propall_image())
-                all->gameObject()->transform().setLocalPosition({0, 0, 0});
+            if (auto* rt = RectOf(MV->propall_image())) rt->setAnchoredPosition3D({0, 0, 0});
             SetText(MV->propnum_text(), "x1");
             break;
         default:

@@ -72,8 +72,13 @@ class MShowGiftPanel : public MPanel {
   private:
     void OnClose();
     void Layout();
+    // The parts the products switch, as the template has them.
+    std::vector<engine::Component*> LayoutParts() const;
+    void ResetLayout();
     engine::Ref<MShowGiftPanelView> MV;
     std::optional<MShowGiftPanelArgs> _openArgs;
+    std::vector<bool> _templateShown;
+    engine::Vec3 _propallPlace{};
 };
 
 // The super-aim offer when the trial ends.

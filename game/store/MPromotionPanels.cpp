@@ -1,5 +1,7 @@
 #include "game/store/MPromotionPanels.h"
 
+#include <cmath>
+
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
@@ -321,3 +323,64 @@ void MNewPlayerGiftComp::DoDestroy() {
     if (MV && MV->click_button()) MV->click_button()->onClick.RemoveAllListeners();
     VPoolUIComponent::DoDestroy();
 }
+
+// --- Badges on their host panels ---------------------------------------------------------------
+
+namespace MPromotionBadge {
+
+bool InValueGiftWindow() {
+    const std::string first = DataRecord::FirstOpenTime();
+    if (first == "-1" || DataRecord::IsBuyValueGfit() != 0) return false;
+    return !(DataRecord::GetEndTime(first) < engine::WallClock::Now());
+}
+
+bool Alive(const std::shared_ptr<MLimitSaleComp>& badge) {
+    return badge && !badge->isDestroyed() && badge->gameobject();
+}
+
+engine::Vec2 PositionOf(const engine::RectTransform& host, const engine::RectTransform& like, bool mirrorX) {
+    const engine::Vec2 canvas = like.LocalToCanvas().Apply({0, 0});
+    const engine::Vec2 local = host.LocalToCanvas().Inverse().Apply(canvas);
+    const engine::Rect r = host.rect();
+    const float x = mirrorX ? 2 * r.x + r.width - local.x : local.x;
+    return {x - r.x, local.y - r.y};
+}
+
+engine::Vec2 FromContent(const engine::RectTransform& host, const engine::RectTransform& content,
+                         engine::Vec2 p) {
+    const engine::Rect c = content.rect();
+    const engine::Vec2 canvas = content.LocalToCanvas().Apply({c.x + p.x, c.y + p.y});
+    const engine::Vec2 local = host.LocalToCanvas().Inverse().Apply(canvas);
+    const engine::Rect r = host.rect();
+    return {local.x - r.x, local.y - r.y};
+}
+
+float ScaleOf(const engine::RectTransform& host, const engine::RectTransform& content) {
+    const engine::Affine2 toHost = host.LocalToCanvas().Inverse() * content.LocalToCanvas();
+    const engine::Vec2 a = toHost.Apply({0, 0}), b = toHost.Apply({1, 0});
+    const float d = std::hypot(b.x - a.x, b.y - a.y);
+    return d > 0 ? d : 1.f;
+}
+
+const engine::RectTransform& Content(const engine::RectTransform& host) {
+    if (engine::Transform* frame = host.gameObject()->transform().Find("Frame"))
+        if (auto* rt = frame->gameObject()->GetComponent<engine::RectTransform>()) return *rt;
+    return host;
+}
+
+void Place(MLimitSaleComp& badge, engine::Vec2 anchoredPosition, float scale) {
+    engine::RectTransform* rt = badge.recttransform();
+    if (!rt) return;
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({0, 0});
+    rt->setAnchoredPosition(anchoredPosition);
+    rt->gameObject()->transform().setLocalScale({scale, scale, scale});
+    rt->gameObject()->transform().SetAsLastSibling();
+}
+
+void Drop(std::shared_ptr<MLimitSaleComp>& badge) {
+    if (Alive(badge)) badge->DoDestroy();
+    badge.reset();
+}
+
+}  // namespace MPromotionBadge

@@ -155,3 +155,34 @@ class MNewPlayerGiftComp : public MLimitSaleComp {
     void OnEvent(bool showing, const std::string& time) override;
     void OnClick() override;
 };
+
+// How the home and level-end panels hang the badges: under the panel's own rect, both anchors at
+// its lower-left corner.
+namespace MPromotionBadge {
+// Inside the value-gift day: a first-open time is known, the value pack is not bought and the day
+// after the first opening has not ended.
+bool InValueGiftWindow();
+// A badge that exists and has not gone away.
+bool Alive(const std::shared_ptr<MLimitSaleComp>& badge);
+// `like`'s pivot measured from `host`'s lower-left corner; mirrored about the host's middle.
+engine::Vec2 PositionOf(const engine::RectTransform& host, const engine::RectTransform& like, bool mirrorX);
+// A point given from `content`'s lower-left corner in its own units, measured as above.
+engine::Vec2 FromContent(const engine::RectTransform& host, const engine::RectTransform& content,
+                         engine::Vec2 p);
+// How much larger one unit of `content` is drawn than one unit of `host`.
+float ScaleOf(const engine::RectTransform& host, const engine::RectTransform& content);
+// The panel's content laid out at the design size ("Frame"); the panel's own rect without one.
+const engine::RectTransform& Content(const engine::RectTransform& host);
+// Badges are drawn at the content's scale, so they match the buttons beside them on any screen.
+void Place(MLimitSaleComp& badge, engine::Vec2 anchoredPosition, float scale);
+// Destroys a live badge and forgets it.
+void Drop(std::shared_ptr<MLimitSaleComp>& badge);
+
+template <class Badge>
+std::shared_ptr<MLimitSaleComp> Make(MPanel& host, engine::Vec2 anchoredPosition, float scale) {
+    auto badge =
+        std::make_shared<Badge>(host.rectTransform(), framework::LogicCast<MPanel>(host.shared_from_this()));
+    Place(*badge, anchoredPosition, scale);
+    return badge;
+}
+}  // namespace MPromotionBadge

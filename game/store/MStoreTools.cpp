@@ -50,9 +50,9 @@ void OpenGiftTips(int giftType, int number) {
 }
 
 void OpenErrorTip(int textKey) {
-    // The tip's argument record comes with the dialogs; until then it shows its template.
     if (auto ui = V::UIModule())
-        ui->OpenPanel<MErrorTipPanel>(false, nullptr, {VTools::GetLanguageText(textKey)});
+        ui->OpenPanel<MErrorTipPanel>(false, nullptr,
+                                      {ErrorTipArgs(VTools::GetLanguageText(textKey), nullptr)});
 }
 
 engine::Transform* FindByName(engine::GameObject* root, const std::string& name) {

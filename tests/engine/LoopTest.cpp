@@ -85,12 +85,22 @@ TEST(InputScriptTest, BadLinesAreReportedWithTheirNumber) {
         const char* fragment;
     };
     for (Case c : {Case{"x down 1 2", "line 1"}, Case{"1 down 1", "line 1"}, Case{"1 move 1 2\n2 key space down", "line 2"},
-                   Case{"1 focus 2", "line 1"}, Case{"1 up 1 2 3", "line 1"}}) {
+                   Case{"1 focus 2", "line 1"}, Case{"1 up 1 2 3", "line 1"}, Case{"1 text", "line 1"}}) {
         InputScript s;
         std::string err;
         EXPECT_FALSE(s.Parse(c.text, err)) << c.text;
         EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
     }
+}
+
+TEST(InputScriptTest, TextLinesKeepTheRestOfTheLineAsTyped) {
+    InputScript s;
+    std::string err;
+    ASSERT_TRUE(s.Parse("5 text GIFT CODE-1 \n2 text 兑换码\n", err)) << err;
+    ASSERT_EQ(s.events().size(), 2u);
+    EXPECT_EQ(s.events()[0].kind, InputScript::Event::Kind::Text);
+    EXPECT_EQ(s.events()[0].text, "兑换码");
+    EXPECT_EQ(s.events()[1].text, "GIFT CODE-1 ");
 }
 
 TEST(WallClockTest, FixedStartAdvancesWithUnscaledTime) {

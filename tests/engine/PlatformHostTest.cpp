@@ -176,8 +176,13 @@ TEST(PlatformHostTest, NetworkTimeAnswersAsWrittenOrNotAtAll) {
 }
 
 TEST(PlatformHostTest, ScriptsOfTheWrongShapeAreRefused) {
-    const char* bad[] = {"[1]", "not json", R"({"products": {"1": "maybe"}})", R"({"video": 3})",
-                         R"({"messages": [{"object": 1}]})"};
+    const char* bad[] = {"[1]",
+                         "not json",
+                         R"({"products": {"1": "maybe"}})",
+                         R"({"video": 3})",
+                         R"({"messages": [{"object": 1}]})",
+                         R"({"login": {"outcome": "maybe"}})",
+                         R"({"login": {"user_id": 7}})"};
     for (const char* script : bad) {
         SCOPED_TRACE(script);
         std::string error;
@@ -186,6 +191,67 @@ TEST(PlatformHostTest, ScriptsOfTheWrongShapeAreRefused) {
     }
     std::string error;
     EXPECT_FALSE(ScriptedHost::FromFile("/nonexistent/script.json", error));
+}
+
+class RecordingLogin : public engine::SocialLoginListener {
+  public:
+    void OnSocialInited(bool ok) override { Add("init", ok); }
+    void OnSocialLogin(bool ok) override { Add("login", ok); }
+    void OnSocialAccountInfo(bool ok, const std::string& id, const std::string& name) override {
+        Add("info", ok, id + "/" + name);
+    }
+    void OnSocialLoggedOut(bool ok) override { Add("logOut", ok); }
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(answers, {});
+    }
+
+  private:
+    void Add(const char* what, bool ok, const std::string& account = "") {
+        std::lock_guard lock(mutex);
+        const bool worker = std::this_thread::get_id() != main;
+        answers.push_back(std::string(what) + (ok ? " ok " : " no ") + account + (worker ? "" : " ON MAIN"));
+    }
+    std::mutex mutex;
+    std::vector<std::string> answers;
+    std::thread::id main = std::this_thread::get_id();
+};
+
+TEST(PlatformHostTest, SocialLoginAnswersFromTheWorkerAsTheScriptSays) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> answers;  // of init, login, account info and log-out, in order
+    };
+    const Case cases[] = {
+        {R"({"login": {"user_id": "1029", "name": "Ann"}})",
+         {"init ok ", "login ok ", "info ok 1029/Ann", "logOut ok "}},
+        {R"({"login": {"outcome": "cancelled", "user_id": "1029", "name": "Ann"}})",
+         {"init ok ", "login no ", "info no /", "logOut ok "}},
+        {R"({"login": {"outcome": "failed", "init_fails": true, "logout_fails": true}})",
+         {"init no ", "login no ", "info no /", "logOut no "}},
+        // A device without the network's SDK never answers.
+        {"{}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto host = Host(c.script);
+        auto listener = std::make_shared<RecordingLogin>();
+        host->SetSocialLoginListener(listener);
+        host->SocialInit();
+        host->SocialLogin();
+        host->SocialAccountInfo();
+        host->SocialLogOut();
+        host->WaitIdle();
+        EXPECT_EQ(listener->Take(), c.answers);
+        EXPECT_EQ(host->Count("login", "accountInfo"), 1);
+    }
+    // The device without an activity takes the requests and answers none.
+    engine::NoActivityHost none;
+    auto listener = std::make_shared<RecordingLogin>();
+    none.SetSocialLoginListener(listener);
+    none.SocialInit();
+    none.SocialLogin();
+    EXPECT_TRUE(listener->Take().empty());
 }
 
 class Receiver : public engine::Behaviour, public engine::PlatformMessageReceiver {

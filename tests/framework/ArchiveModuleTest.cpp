@@ -276,6 +276,24 @@ TEST_F(ArchiveModuleTest, UploadSendsTheSaveFileUnderTheAccountsCloudName) {
     EXPECT_FALSE(log.Contains(kCloudName.substr(0, 8))) << "the cloud name is masked";
 }
 
+TEST_F(ArchiveModuleTest, AnUploadWaitsForTheReadBackSoTheCopyHoldsTheBinding) {
+    testsupport::TestServer server;
+    UseServer(server);
+    archive_->ReadAll();
+    ASSERT_GT(archive_->pendingReadCount(), 0u);
+    ASSERT_TRUE(archive_->BindAccountInfo(kPlatform, kId));  // its upload waits
+    std::vector<bool> results;
+    archive_->UploadArchive2Cloud([&](bool ok) { results.push_back(ok); });
+    Frame();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(server.Hits("/upload_data_file.php"), 0);
+    ASSERT_TRUE(RunUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(archive_->pendingReadCount(), 0u);
+    const SaveFile stored(server.root() / "bounce" / kPlatform / kCloudName);
+    EXPECT_EQ(stored.Load("Archive_bind_id", ""), kId);
+}
+
 TEST_F(ArchiveModuleTest, UploadsWithoutBindingFailOnePerFrame) {
     Launched();
     std::vector<std::pair<int64_t, bool>> results;

@@ -1,15 +1,19 @@
 // The in-game bar on three device screens: its board area is the play field's board, and the
-// areas above and below and the prop rows fit the screen.
+// areas above and below and the prop rows, prices included, fit the screen under the ball count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/render/Display.h"
 #include "engine/ui/Screen.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/play/GamingCamera.h"
 #include "game/play/GamingScene.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MPropBtnComp.h"
 #include "tests/game/LaunchedGameFixture.h"
 
 namespace {
@@ -25,6 +29,13 @@ class BarLayoutTest : public LaunchedGameTest {
   protected:
     // The game on a device screen of w x h pixels.
     void Open(int w, int h) {
+        // Canvases take the display's size, so the display is that screen.
+        engine::DisplayConfig cfg;
+        cfg.headless = true;
+        cfg.width = w;
+        cfg.height = h;
+        ASSERT_TRUE(engine::Display::Open(cfg));
+        loop_.render = [] { engine::Display::RenderFrame(); };
         engine::Screen::SetSize(w, h);
         Launch();
         ASSERT_TRUE(Until([&] { return bar() && bar()->isOpened(); }));
@@ -32,6 +43,7 @@ class BarLayoutTest : public LaunchedGameTest {
     void TearDown() override {
         LaunchedGameTest::TearDown();
         engine::Screen::SetSize(0, 0);
+        engine::Display::Close();
     }
     template <class Done>
     bool Until(Done done, int limit = 600) {
@@ -40,6 +52,21 @@ class BarLayoutTest : public LaunchedGameTest {
     }
     std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
     std::shared_ptr<MGamePanel> bar() const { return ui()->GetPanel<MGamePanel>(); }
+
+    // Lowest and highest canvas y of an element.
+    static std::pair<float, float> Span(const engine::RectTransform* rt) {
+        engine::Vec2 c[4];
+        rt->GetWorldCorners(c);
+        return {std::min(c[0].y, c[1].y), std::max(c[0].y, c[1].y)};
+    }
+    static std::pair<float, float> SpanX(const engine::RectTransform* rt) {
+        engine::Vec2 c[4];
+        rt->GetWorldCorners(c);
+        return {std::min(c[0].x, c[2].x), std::max(c[0].x, c[2].x)};
+    }
+    static const engine::RectTransform* RectOf(const engine::Component* c) {
+        return c->gameObject()->GetComponent<engine::RectTransform>();
+    }
 };
 
 TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
@@ -67,7 +94,24 @@ TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
         // The prop rows fit the screen's width.
         EXPECT_LE(panel->view()->idel_recttransform()->sizeDelta().x * panel->propBarScale(),
                   panel->rectTransform()->rect().width + 0.5f);
+        // Each idle prop button and the price under it lie on the screen, below the ball count.
+        const auto [screenBottom, screenTop] = Span(panel->rectTransform());
+        const auto [screenLeft, screenRight] = SpanX(panel->rectTransform());
+        const float countBottom = Span(RectOf(panel->view()->ballcount_text())).first;
+        for (int i = 0; i < MGamePanel::PROP_COUNT - 1; ++i) {
+            SCOPED_TRACE(i);
+            auto button = panel->propBtnComps()[static_cast<size_t>(i)];
+            ASSERT_TRUE(button && button->view());
+            const engine::RectTransform* price = RectOf(button->view()->price_text())->parentRect();
+            const engine::RectTransform* body = button->recttransform();
+            ASSERT_TRUE(price && body);
+            EXPECT_GE(Span(price).first, screenBottom) << "the price is cut by the screen's bottom edge";
+            EXPECT_LE(Span(body).second, countBottom) << "the button reaches into the ball count";
+            EXPECT_GE(SpanX(price).first, screenLeft);
+            EXPECT_LE(SpanX(price).second, screenRight);
+        }
         Stop();
+        engine::Display::Close();
         ClearDataFolder();
     }
 }

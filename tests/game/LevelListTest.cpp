@@ -28,6 +28,7 @@ class LevelListTest : public ScreenFixture {
     void Start(int levels, int unlocked) {
         SetUpScreens({{"assets/vpanels/", "challenge_panel"},
                       {"assets/vpanels/", "home_panel"},
+                      {"assets/vcomponents/", "limitsale_comp"},  // home pre-loads the promotion badges
                       {"assets/vcomponents/", "item_chall_comp"}});
         LoadTable("LevelInfoSheetData", LevelTable(levels));
         archive()->UnlockedStageCount(unlocked);

@@ -40,6 +40,7 @@ class PlayPanelsTest : public ScreenFixture {
                       {"assets/vpanels/", "revive_panel"},
                       {"assets/vpanels/", "over_panel"},
                       {"assets/vpanels/", "home_panel"},
+                      {"assets/vcomponents/", "limitsale_comp"},  // home pre-loads the promotion badges
                       {"assets/vpanels/", "game_panel"},
                       {"assets/vpanels/", "shop_panel"},
                       {"assets/vpanels/", "gifttips_panel"},
@@ -47,8 +48,8 @@ class PlayPanelsTest : public ScreenFixture {
                       {"assets/vpanels/", "vipfull_panel"}});
         // The shop builds its pages from these.
         AddComponentTemplates({"store_purchase_comp", "item_shop_component", "money_comp"});
-        for (const char* table : {"LevelInfoSheetData", "ProductSheetData", "BallSheetData", "PromotionSheetData",
-                                  "DeliverySheetData", "PropbtnSheetData"})
+        for (const char* table : {"LevelInfoSheetData", "ProductSheetData", "BallSheetData",
+                                  "PromotionSheetData", "DeliverySheetData", "PropbtnSheetData"})
             LoadShippedTable(table);
         archive()->UnlockedStageCount(5);
         archive()->GameCoin(500);
@@ -348,6 +349,38 @@ TEST_F(PlayPanelsTest, NextOnTheLastLevelGoesHomeAndTheBackKeyToo) {
     EXPECT_EQ(archive()->MADInGameLeave(), leaves + 1);
     EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MHomePanel>()->isOpened(); }));
     EXPECT_EQ(DataRecord::IsFirstOpenHome, 2);
+}
+
+// --- Home ------------------------------------------------------------------------------------
+
+TEST_F(PlayPanelsTest, HomeContinuesASavedGameOnTheLastLevelAndPlayStaysInTheList) {
+    Use(Script());
+    auto levels = V::SheetData<LevelInfoSheetData>();
+    ASSERT_TRUE(levels);
+    // The playable levels, without the level-data version row.
+    std::vector<std::shared_ptr<const LevelInfoRowData>> rows;
+    for (const auto& row : levels->rows())
+        if (row->sortIndex > 0 && row->sortIndex < 9999) rows.push_back(row);
+    ASSERT_FALSE(rows.empty());
+    const int count = static_cast<int>(rows.size());
+    archive()->UnlockedStageCount(count);
+    archive()->SaveStageBlockMessageFromJsonUtility(StageBlocksMessage(
+        IntGrid{{1, 0, 21}}, IntGrid{{4, 0, 1}}, 2, 3, 120, 1, count, rows.back()->key, {}));
+    auto home = OpenAndWait<MHomePanel>();
+    EXPECT_TRUE(home->playRestores()) << "the last level's unfinished game is offered";
+    EXPECT_EQ(home->view()->continue_text()->text, VTools::GetLanguageText(MHomePanel::CONTINUE_TEXT));
+    EXPECT_EQ(home->view()->level_text()->text,
+              VTools::GetLanguageText(MHomePanel::LEVEL_TEXT) + std::to_string(count));
+    ui_->ClosePanel<MHomePanel>(true);
+    StepUntil([&] { return home->isClosed(); });
+
+    // A save naming a level beyond the list is not offered.
+    archive()->SaveStageBlockMessageFromJsonUtility(StageBlocksMessage(
+        IntGrid{{1, 0, 21}}, IntGrid{{4, 0, 1}}, 2, 3, 120, 1, count + 1, rows.back()->key, {}));
+    archive()->UnlockedStageCount(count + 5);
+    home = OpenAndWait<MHomePanel>();
+    EXPECT_FALSE(home->playRestores());
+    EXPECT_EQ(home->view()->continue_text()->text, VTools::GetLanguageText(MHomePanel::PLAY_TEXT));
 }
 
 }  // namespace

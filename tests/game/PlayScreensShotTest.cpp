@@ -1,94 +1,49 @@
 // The play screens drawn from the built package with the game running in process, in Chinese and
-// in English: home with Play and with Continue, the level list, pause, revive, level end with one
-// to three stars, the error tip and the confirmation. The pictures are written to
-// <build>/screenshots/ to be looked at; each must show the panel's own colours.
+// in English: the first loading screen, home with Play and with Continue, the level list, the bar
+// during a shot, the level start with its preview, the add-ball tip, pause, the prop help, revive,
+// level end with one to three stars, the error tip and the confirmation. The pictures are written
+// to <build>/screenshots/ to be looked at; each must show the panel's own colours.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "engine/assets/Png.h"
-#include "engine/render/Display.h"
-#include "engine/render/Texture.h"
+#include "engine/runtime/Time.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MDataAssetModule.h"
 #include "game/data/MM.h"
 #include "game/play/GamingScene.h"
+#include "game/play/aim/IAimStrategy.h"
+#include "game/play/balls/BallMgr.h"
 #include "game/screens/MChallengePanel.h"
 #include "game/screens/MConfirmPanel.h"
 #include "game/screens/MErrorTipPanel.h"
+#include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MPausePanel.h"
+#include "game/screens/MPropTipsPanel.h"
 #include "game/screens/MRevivePanel.h"
+#include "game/screens/MaddBallTipPanel.h"
 #include "game/store/MVipPanels.h"
-#include "tests/game/LaunchedGameFixture.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/PanelShotFixture.h"
 
 namespace {
 
 using namespace framework;
 
-class PlayScreensShotTest : public gametest::LaunchedGameTest {
+class PlayScreensShotTest : public gametest::PanelShotTest {
   protected:
-    void SetUp() override {
-        LaunchedGameTest::SetUp();
-        engine::DisplayConfig cfg;
-        cfg.headless = true;
-        ASSERT_TRUE(engine::Display::Open(cfg));
-        // Canvases are laid out as frames are drawn.
-        loop_.render = [] { engine::Display::RenderFrame(); };
-    }
-    void TearDown() override {
-        LaunchedGameTest::TearDown();
-        engine::Display::Close();
-    }
-    std::shared_ptr<VUIModule> ui() const { return V::UIModule(); }
-
-    template <class P>
-    void Open(const ObjectArray& args = {}) {
-        ui()->OpenPanel<P>(true, nullptr, args);
-        auto panel = ui()->GetPanel<P>();
-        for (int i = 0; i < 300 && !panel->isOpened(); ++i) Frame();
-        ASSERT_TRUE(panel->isOpened()) << P::StaticType()->name;
-    }
-    void CloseAll() {
-        ui()->ClosePanel(std::vector<VEntry::Type>{}, true);
-        Frames(5);
-    }
-
     // Saves the picture and counts its pixels close to the colour.
     int Shot(const std::string& name, engine::Color colour) {
-        engine::Display::RenderFrame();
-        const fs::path file = fs::path(BOUNCE_BINARY_DIR) / "screenshots" / (name + ".png");
-        fs::create_directories(file.parent_path());
-        EXPECT_TRUE(engine::Display::SaveScreenshot(file.string())) << name;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        auto img = engine::DecodePng(bytes.str());
-        if (!img) return 0;
-        int n = 0;
-        for (size_t i = 0; i + 3 < img->pixels.size(); i += 4)
-            n += std::abs(img->pixels[i] - colour.r * 255) < 10 &&
-                         std::abs(img->pixels[i + 1] - colour.g * 255) < 10 &&
-                         std::abs(img->pixels[i + 2] - colour.b * 255) < 10
-                     ? 1
-                     : 0;
-        return n;
+        return PanelShotTest::Shot(name).Count(colour);
     }
 };
 
-// Button colours of the style (assets/README.md).
-const engine::Color kGreen{0x4c / 255.f, 0xd9 / 255.f, 0x64 / 255.f, 1};
-const engine::Color kYellow{1, 0xcc / 255.f, 0, 1};
-const engine::Color kBlue{0x2d / 255.f, 0xa8 / 255.f, 1, 1};
-const engine::Color kPink{0xff / 255.f, 0x6f / 255.f, 0xb1 / 255.f, 1};
+using gametest::kStyleBlue;
+using gametest::kStyleGreen;
+using gametest::kStyleYellow;
+const engine::Color kGreen = kStyleGreen, kYellow = kStyleYellow, kBlue = kStyleBlue;
 
 TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
     ClearDataFolder();
@@ -99,7 +54,13 @@ TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
         for (int level = 1; level <= 6; ++level) save->SetStageStarsByIndexToJson(level, 1 + level % 3);
     }
     ASSERT_NO_FATAL_FAILURE(Launch());
-    Frames(400);  // the first loading screen's splashes
+    auto loading = ui()->GetPanel<MFirstLoadingPanel>();
+    ASSERT_TRUE(loading);
+    for (int i = 0; i < 100 && !loading->isOpened(); ++i) Frame();
+    ASSERT_TRUE(loading->isOpened());
+    Frames(2);
+    Shot("first_loading", kYellow);
+    Frames(400);  // the rest of the first loading screen's splashes
     for (auto [language, tag] : {std::pair{engine::SystemLanguage::ChineseSimplified, "zh"},
                                  std::pair{engine::SystemLanguage::English, "en"}}) {
         SCOPED_TRACE(tag);
@@ -131,6 +92,39 @@ TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
         Frames(10);
         EXPECT_GT(Shot("level_list" + t, kBlue), 5000);
 
+        // Level 1 during a shot: the balls in flight, the 4x badge and two stars lit.
+        CloseAll();
+        ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, levels[0]->key));
+        Open<MGamePanel>();
+        for (int i = 0; i < 300 && !playScene()->isReady(); ++i) Frame();
+        BallMgr* balls = playScene()->ballMgr();
+        IAimStrategy::onCloseGuideAnim();  // as the aiming that fires the shot does
+        balls->ShootBall(60, balls->aimStrategy());
+        Frames(12);
+        playScene()->GetBlockMgrEventProxy()->NotifyChangeScore(200, 0.75f);
+        playScene()->GetBallMgrEventProxy()->NotifyChangeTimeScale(4);
+        auto* bar = ui()->GetPanel<MGamePanel>()->view();
+        EXPECT_TRUE(bar->addSpeed_image()->gameObject()->activeSelf());
+        EXPECT_NE(bar->star2_image()->sprite, bar->star3_image()->sprite) << "two stars lit, the third not";
+        EXPECT_GT(Shot("bar_shot" + t, kYellow), 300);
+        engine::Time::setTimeScale(1);
+
+        // Level 4's start panel: blocks, triangles and a ray prop in its preview; its add-ball tip.
+        CloseAll();
+        ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, levels[3]->key));
+        Open<MGamePanel>();
+        auto start = ui()->GetPanel<MGameStartPanel>();
+        for (int i = 0; i < 300 && !start->isOpened(); ++i) Frame();
+        ASSERT_TRUE(start->isOpened());
+        Frames(30);
+        EXPECT_GT(Shot("level_start" + t, kGreen), 5000);
+        start->OpenaddBallTip();
+        auto tip = ui()->GetPanel<MaddBallTipPanel>();
+        for (int i = 0; i < 300 && !tip->isOpened(); ++i) Frame();
+        ASSERT_TRUE(tip->isOpened());
+        Frames(20);
+        Shot("add_ball_tip" + t, kGreen);
+
         CloseAll();
         ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, levels[2]->key));
         Open<MGamePanel>();
@@ -139,6 +133,10 @@ TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
         Open<MPausePanel>();
         Frames(30);
         EXPECT_GT(Shot("pause" + t, kGreen), 1000);
+        Open<MPropTipsPanel>();
+        Frames(20);
+        Shot("prop_help" + t, kBlue);
+        ui()->ClosePanel<MPropTipsPanel>(true);
         ui()->ClosePanel<MPausePanel>(true);
         Frames(5);
 

@@ -266,6 +266,48 @@ TEST_F(PlayScreensTest, BackKeyHeldOnTheBarOpensPauseOnce) {
     EXPECT_EQ(archive()->MADInGamePause(), pauses + 1);
 }
 
+TEST_F(PlayScreensTest, TheGuideShowsForABeginnerGoesWhileTheyAimAndShootAndComesBackWhenTheyWait) {
+    ASSERT_TRUE(Until([&] { return playScene()->isReady(); }));
+    Frames(2);
+    auto* view = bar()->view();
+    auto shown = [&] {
+        return view->guidehelp_recttransform()->gameObject()->activeSelf() ||
+               view->guidehelp2_recttransform()->gameObject()->activeSelf();
+    };
+    ASSERT_LT(archive()->PlayChallengeTrack(), 2);
+    EXPECT_TRUE(shown()) << "a beginner's first games open with the guide";
+    // A drag on the board aims: the guide goes and stays away while the balls fly.
+    engine::Input::FeedPointerDown({300, 690});
+    Frame();
+    bar()->OnTouchDown(nullptr);  // what the board's touch area does with the press
+    Frames(5);
+    engine::Input::FeedPointerMove({300, 688});
+    Frames(6);
+    EXPECT_FALSE(shown()) << "aiming closes the guide";
+    engine::Input::FeedPointerUp({300, 688});
+    ASSERT_TRUE(Until([&] { return !playScene()->isReady(); }, 60)) << "the shot leaves";
+    Frames(30);
+    EXPECT_FALSE(shown()) << "the guide stays closed during the flight";
+    ASSERT_TRUE(Until([&] { return playScene()->isReady(); }, 3000));
+    EXPECT_FALSE(shown());
+    // Ten seconds of game time without a touch bring it back.
+    Frames(11 * 60);
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(PlayScreensTest, TheBarTellsWhetherItIsOnTopAgainWhenAFullPageAboveItGoes) {
+    ui()->OpenPanel<MPausePanel>(true);
+    ASSERT_TRUE(Until([&] { return ui()->GetPanel<MPausePanel>()->isOpened(); }));
+    ui()->OpenPanel<MShopPanel>(true);
+    ASSERT_TRUE(Until([&] { return ui()->GetPanel<MShopPanel>()->isOpened(); }));
+    ui()->ClosePanel<MShopPanel>(true);
+    Frames(5);
+    EXPECT_FALSE(bar()->isOnTopAgain()) << "pause is still above the bar";
+    ui()->ClosePanel<MPausePanel>(true);
+    Frames(5);
+    EXPECT_TRUE(bar()->isOnTopAgain());
+}
+
 class LevelStartTest : public PlayScreensTest {
   protected:
     void StartLevel2() {

@@ -177,6 +177,7 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     Frames(120);
     EXPECT_EQ(archive()->UnlockedStageCount(), 2);
     EXPECT_EQ(archive()->GetStageStarsByIndexFormJson(1), 3);
+    EXPECT_EQ(archive()->GetAllStarsCount(), 3) << "the level's stars count once in the total";
     EXPECT_EQ(archive()->GetStageScoreByIndexFormJson(1), mgr()->presentScore());
     auto over = ui()->GetPanel<MOverPanel>();
     ASSERT_TRUE(over && over->openArgs());

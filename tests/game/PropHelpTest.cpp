@@ -23,6 +23,15 @@ class PropHelpTest : public ShippedPanelFixture {
         AddComponentTemplates({"derc_prop_comp"});
         LoadShippedTable("TextSheetData");
     }
+    // Whether the element's canvas corners lie within the other's.
+    static bool Inside(const engine::RectTransform* inner, const engine::RectTransform* outer) {
+        engine::Vec2 a[4], b[4];
+        inner->GetWorldCorners(a);
+        outer->GetWorldCorners(b);
+        const float tolerance = 0.5f;
+        return a[0].x >= b[0].x - tolerance && a[0].y >= b[0].y - tolerance && a[2].x <= b[2].x + tolerance &&
+               a[2].y <= b[2].y + tolerance;
+    }
 };
 
 TEST_F(PropHelpTest, OneLinePerPropInKeyOrderInTheLanguageInUse) {
@@ -55,6 +64,13 @@ TEST_F(PropHelpTest, OneLinePerPropInKeyOrderInTheLanguageInUse) {
             if (i == 0) firstLines[language] = item->decr_text()->text;
             ++i;
         }
+        // Every line shows whole inside the list, and the list and its close button on the screen.
+        auto* scroll = view->scroll_scrollrect()->gameObject()->GetComponent<engine::RectTransform>();
+        auto* close = view->close_button()->gameObject()->GetComponent<engine::RectTransform>();
+        for (const auto& [line, items] : lines)
+            EXPECT_TRUE(Inside(items.front()->recttransform(), scroll)) << line;
+        EXPECT_TRUE(Inside(scroll, panel->rectTransform()));
+        EXPECT_TRUE(Inside(close, panel->rectTransform()));
         // The back key leaves the help open; its close button closes it.
         panel->OnPressBack();
         Frames(2);

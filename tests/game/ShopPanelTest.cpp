@@ -3,6 +3,7 @@
 // remove-ads bar, and callbacks that must not run for another product's delivery.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "bridges/AdConstants.h"
 #include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
+#include "framework/core/VTools.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MM.h"
 #include "game/screens/MErrorTipPanel.h"
@@ -270,6 +272,8 @@ TEST_F(ShopPanelTest, SkinsAreBoughtWithCoinsOnceAndSelected) {
     EXPECT_FALSE(archive()->IsUnlockedBall(10002));
     auto tip = ui_->GetPanel<MErrorTipPanel>();
     EXPECT_TRUE(StepUntil([&] { return tip->isOpened(); }, 120));
+    ASSERT_TRUE(tip->view());
+    EXPECT_EQ(tip->view()->content_text()->text, VTools::GetLanguageText(102003));
 
     archive()->GameCoin(1000);
     auto task = MM::MTaskModule()->GetUnlockSkinTask();
@@ -312,6 +316,40 @@ TEST_F(ShopPanelTest, FirstOpeningDuringTheSaleOpensThePromotionOnce) {
         EXPECT_FALSE(StepUntil([&] { return promotion->isOpened(); }, 60));
         Close();
     }
+}
+
+TEST_F(ShopPanelTest, ValuePackHidesAtTheEndOfItsDayAndOnceBought) {
+    const auto now = engine::WallClock::Now();
+    auto ms = [](engine::WallClock::TimePoint t) {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+    };
+    DataRecord::IsFirstOpenShopPanel(1);  // the sale pop-up is another case
+    // The day after the first opening ends in five seconds.
+    DataRecord::FirstOpenTime(ms(now - std::chrono::hours(24) + std::chrono::seconds(5)));
+    Open();
+    Step();
+    EXPECT_TRUE(Shown(View().Pack_button()));
+    EXPECT_EQ(View().PackTime_text()->text, "00:00:04");
+    for (int i = 0; i < 6; ++i) Step(1.f);
+    EXPECT_FALSE(Shown(View().Pack_button()));
+    EXPECT_EQ(View().PackTime_text()->text, "00:00:00");
+    Close();
+
+    // A fresh day: bought, it goes at once and stays away at the next opening.
+    DataRecord::FirstOpenTime(ms(engine::WallClock::Now() - std::chrono::hours(1)));
+    Open();
+    Step();
+    ASSERT_TRUE(Shown(View().Pack_button()));
+    View().Pack_button()->onClick.Invoke();
+    EXPECT_EQ(Pays().back(), "8");
+    Settle();
+    EXPECT_EQ(DataRecord::IsBuyValueGfit(), 1);
+    EXPECT_FALSE(Shown(View().Pack_button()));
+    Close();
+    Open();
+    Step();
+    EXPECT_FALSE(Shown(View().Pack_button()));
 }
 
 }  // namespace

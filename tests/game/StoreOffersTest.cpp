@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "bridges/DravikCallbackManager.h"
+#include "engine/runtime/Log.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MM.h"
 #include "game/store/MGiftShowPanels.h"
@@ -14,6 +17,7 @@
 #include "game/store/MVipPanels.h"
 #include "tests/game/ShippedPanelFixture.h"
 #include "tests/support/ScriptedHostScope.h"
+#include "tests/support/SourceFiles.h"
 
 namespace {
 
@@ -28,7 +32,8 @@ class StoreOffersTest : public ShippedPanelFixture {
                            "showgift_panel", "promotion_panel"});
         for (const char* table : {"ProductSheetData", "PromotionSheetData", "DeliverySheetData",
                                   "TextSheetData", "PropbtnSheetData"})
-            LoadShippedTable(table);
+            LoadTable(table, WithoutRows(testsupport::ReadSourceFile(std::string("assets/tables/") + table +
+                                                                     ".csv")));
         archive()->GameCoin(100);
     }
     void TearDown() override {
@@ -41,6 +46,18 @@ class StoreOffersTest : public ShippedPanelFixture {
         for (int i = 0; i < 20; ++i) Step();
     }
     std::vector<std::string> Pays() { return platform_->FirstArgs("activity", "pay"); }
+    // The table's text without the rows whose lines start with one of `dropped_`.
+    std::string WithoutRows(const std::string& csv) const {
+        std::istringstream in(csv);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            bool drop = false;
+            for (const std::string& start : dropped_) drop = drop || line.rfind(start, 0) == 0;
+            if (!drop) out += line + "\n";
+        }
+        return out;
+    }
+    std::vector<std::string> dropped_;
     std::optional<testsupport::ScriptedHostScope> platform_;
 };
 
@@ -122,29 +139,38 @@ TEST_F(StoreOffersTest, PopUpTrialButtonPaysTheTrialRowsProduct) {
 TEST_F(StoreOffersTest, GiftShowListsWhatEachPackGrants) {
     struct Case {
         int product;
-        const char* coins;
-        bool propAll, propItems;
+        const char* coins;  // null: no coin line
+        bool propAll, propItems, vip, superAim;
     };
-    const Case cases[] = {{9, "x800", true, false},    {10, "x1200", true, false},
-                          {12, "x6000", true, false},  {13, "x12000", false, true},
-                          {14, "x30000", true, false}, {15, "x300", false, false}};
+    // In an order where each show follows one with other parts: nothing of it may be left over.
+    const Case cases[] = {
+        {15, "x300", false, false, true, false},  {13, "x12000", false, true, false, false},
+        {11, "x4000", false, false, false, true}, {9, "x800", true, false, false, false},
+        {19, nullptr, true, false, false, false}, {10, "x1200", true, false, false, false},
+        {12, "x6000", true, false, false, false}, {14, "x30000", true, false, false, false},
+        {17, "x300", false, false, true, false},
+    };
     auto panel = ui_->GetPanel<MShowGiftPanel>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product);
         panel = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{c.product}});
-        EXPECT_EQ(panel->view()->num_text()->text, c.coins);
-        if (c.product != 15) {
-            EXPECT_EQ(store::IsActive(panel->view()->propall_image()), c.propAll);
-            EXPECT_EQ(store::IsActive(panel->view()->propitems_image()), c.propItems);
-        } else {
-            EXPECT_TRUE(store::IsActive(panel->view()->viplayout_image()));
+        MShowGiftPanelView& v = *panel->view();
+        EXPECT_EQ(store::IsActive(v.diamonds_image()), c.coins != nullptr);
+        if (c.coins) {
+            EXPECT_EQ(v.num_text()->text, c.coins);
         }
+        EXPECT_EQ(store::IsActive(v.propall_image()), c.propAll);
+        EXPECT_EQ(store::IsActive(v.propitems_image()), c.propItems);
+        EXPECT_EQ(store::IsActive(v.viplayout_image()), c.vip);
+        EXPECT_EQ(store::IsActive(v.vipdesc_text()), c.vip);
+        EXPECT_EQ(store::IsActive(v.superaimlayout_image()), c.superAim);
         ui_->ClosePanel<MShowGiftPanel>(true);
         Step();
     }
     // 18 changes nothing: the last layout stays.
     panel = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{18}});
     EXPECT_EQ(panel->view()->num_text()->text, "x300");
+    EXPECT_TRUE(store::IsActive(panel->view()->viplayout_image()));
 }
 
 TEST_F(StoreOffersTest, PromotionLayoutsAndRow10000KeepsTheLast) {
@@ -166,6 +192,48 @@ TEST_F(StoreOffersTest, PromotionLayoutsAndRow10000KeepsTheLast) {
     Settle();
     EXPECT_EQ(DataRecord::IsBuyValueGfit(), 1);
     EXPECT_TRUE(StepUntil([&] { return !panel->isOpened(); }));
+}
+
+// Tables that lack what the store's screens ask for: the value-pack row 10000 and a text the gift
+// show writes. Each gap is logged by name; nothing is granted and nothing breaks.
+class StoreBadInputTest : public StoreOffersTest {
+  protected:
+    StoreBadInputTest() { dropped_ = {"10000,", "102022,"}; }
+};
+
+TEST_F(StoreBadInputTest, MissingRowsTextsSpritesAndUnknownProductsAreLoggedAndChangeNothing) {
+    engine::LogCapture log;
+    const int coins = archive()->GameCoin();
+    // The shop and the sale badge open the panel with row 10000, here absent.
+    auto sheet = V::SheetData<PromotionSheetData>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->GetRowData(10000, true));
+    auto promotion = OpenAndWait<MPromotionPanel>({sheet->GetRowData(10000, true), false});
+    EXPECT_TRUE(log.Contains("promotion panel opened without a promotion row"));
+    ui_->ClosePanel<MPromotionPanel>(true);
+    Step();
+
+    // A text key the table does not hold: named in the log, the title left empty.
+    auto show = OpenAndWait<MShowGiftPanel>({MShowGiftPanelArgs{9}});
+    EXPECT_TRUE(log.Contains("102022"));
+    EXPECT_EQ(show->view()->title_text()->text, "");
+    EXPECT_EQ(show->view()->num_text()->text, "x800");
+    ui_->ClosePanel<MShowGiftPanel>(true);
+    Step();
+
+    // Sprites of an atlas that holds none (loaded at the panel's start): named in the log, the
+    // layout still made.
+    promotion = OpenAndWait<MPromotionPanel>({sheet->GetRowData(10002, true), false});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Game_Atlas"));
+    EXPECT_EQ(promotion->view()->prop6_text()->text, "x10");
+    ui_->ClosePanel<MPromotionPanel>(true);
+    Step();
+
+    // A delivered id no table knows.
+    DravikCallbackManager::Instance()->DealProductCallback("999");
+    EXPECT_TRUE(log.Contains("999"));
+    EXPECT_EQ(archive()->GameCoin(), coins);
+    EXPECT_TRUE(Pays().empty());
 }
 
 }  // namespace

@@ -481,6 +481,9 @@ void BaseStageBlockMgr::Deal2FinishedGame() {
     if (archive) {
         const int old = archive->GetStageStarsByIndexFormJson(sortIndex);
         if (stars > old) {
+            // The running total is taken before the new stars are stored, or a total first
+            // counted after storing would hold them twice.
+            archive->GetAllStarsCount();
             archive->SetStageStarsByIndexToJson(static_cast<uint32_t>(sortIndex),
                                                 static_cast<uint32_t>(stars));
             archive->AddTempAllStarsCount(stars - old);
