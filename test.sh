@@ -3,7 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBOUNCE_SANITIZE=ON >/dev/null
+# The level bot's CI sample plays with an optimised build of the bot.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$(nproc)" --target level_bot
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBOUNCE_SANITIZE=ON \
+  -DBOUNCE_LEVEL_BOT="$PWD/build/release/tools/level_bot/level_bot" >/dev/null
 cmake --build build/asan -j"$(nproc)"
 # Tests never open a real window or sound device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

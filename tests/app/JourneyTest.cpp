@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/AppRun.h"
 
@@ -60,7 +61,7 @@ TEST_F(JourneyTest, WinNextPauseResumeLoseReviveLoseHomeLevelListAndLevel1AgainA
     const std::string log = Play("--frames 3680 --input " + scripts + "journey.txt --platform-script " +
                                  scripts + "videos_watched.json");
     // Each step's log line, in the journey's order.
-    const char* steps[] = {
+    const std::vector<std::string> steps = {
         "GamingScene StartGame 10001",     // first start plays level 1
         "finish Stage_1",                  // won
         "GamingScene StartGame 10002",     // Next: level 2 behind its start panel
@@ -74,15 +75,10 @@ TEST_F(JourneyTest, WinNextPauseResumeLoseReviveLoseHomeLevelListAndLevel1AgainA
         "游戏失败！",                      // the line again: no second revive
         "fail Stage_2",                    // the level end of the failure
         "MHomePanel,isFirstOpen",          // Home
-        "_levelInfoDataList = 10",         // the level list
+        "_levelInfoDataList = 2000",       // the level list
         "GamingScene StartGame 10001",     // level 1 from the list
     };
-    size_t at = 0;
-    for (const char* step : steps) {
-        const size_t found = log.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << step << "\n" << log;
-        at = found + 1;
-    }
+    ASSERT_EQ(testsupport::MissingInOrder(log, steps), "") << log;
     EXPECT_EQ(log.find("fail Stage_1"), std::string::npos) << log;
     EXPECT_EQ(log.find("GamingScene RestoreGame"), std::string::npos) << log;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSeedAndClock = " --seed 7 --clock \"2026-12-26 10:00:00\"";
+
+// A level's three-star score as the level table gives it (the cell after its number grid).
+int ThreeStarScore(int level) {
+    const std::string table =
+        testsupport::ReadText(fs::path(BOUNCE_SOURCE_DIR) / "assets/tables/LevelInfoSheetData.csv");
+    std::smatch m;
+    const std::regex row("\"," + std::string("([0-9]+),level ") + std::to_string(level) + "\n");
+    return std::regex_search(table, m, row) ? std::stoi(m[1]) : -1;
+}
 
 class PlayScenarioTest : public ::testing::Test {
   protected:
@@ -107,7 +117,9 @@ TEST_F(PlayScenarioTest, ThreeDraggedShotsWinLevel1AndTheLevelEndShowsItsStars) 
     auto levels = Record("win", "StageAllMessageJson");
     ASSERT_TRUE(levels.is_object());
     EXPECT_EQ(levels["LevelStars"][1], 3);
-    EXPECT_GE(levels["LevelScore"][1].get<int>(), 26 * 11) << "three stars take blockCount x 11 points";
+    const int threeStars = ThreeStarScore(1);
+    ASSERT_GT(threeStars, 26 * 11) << "level 1's three-star score comes from the level bot's play";
+    EXPECT_GE(levels["LevelScore"][1].get<int>(), threeStars) << "three stars take the level's three-star score";
     EXPECT_EQ(Record("win", "StageBlocksMessage")["_sortIndex"], 0)
         << "a won level leaves no unfinished level";
     // The level-end panel covers the board: its blue body below the level box and its three

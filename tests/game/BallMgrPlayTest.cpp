@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/play/blocks/BaseBlock.h"
 #include "tests/game/BallPlayFixture.h"
 
 namespace {
@@ -241,3 +242,33 @@ TEST_F(BallPlayTest, AStepBackUndoesTheShotAndKeepsSavedTemporaryBalls) {
 }
 
 }  // namespace
+
+// A block right above the launcher on the lowest line sends the first ball back before the
+// second leaves: the shot still sends every ball, and the turn ends once, after the last.
+TEST_F(BallPlayTest, ABallBackBeforeTheStreamEndsLeavesTheRestOfTheShotToFly) {
+    BaseBlockMgr* blocks = playScene()->blockMgr();
+    ASSERT_TRUE(blocks);
+    const auto& attr = blocks->attributes();
+    const float x = mgr()->ballCountUIPosition().x - blocks->blockParent()->position().x;
+    const int column = static_cast<int>(std::lround(x / attr.BlockSize.x));
+    constexpr int kNumber = 1000;
+    blocks->CreateEntityByInfo(1, kNumber, blocks->parentDownCounter(), column, playScene().get());
+    BaseBlock* wall = nullptr;
+    for (BaseBlock* b : blocks->LiveBlocks())
+        if (b->number() == kNumber) wall = b;
+    ASSERT_TRUE(wall);
+    const int balls = mgr()->ballsCount();
+    ASSERT_GT(balls, 1);
+    int turnEnds = 0, hitsAtTurnEnd = -1;
+    const int handle = proxy()->onRecycledAllBall.Add([&] {
+        ++turnEnds;
+        hitsAtTurnEnd = kNumber - wall->number();
+    });
+    Shoot(90);
+    ASSERT_TRUE(RunUntil([&] { return turnEnds > 0; }, 3000));
+    Frames(30);
+    proxy()->onRecycledAllBall.Remove(handle);
+    EXPECT_EQ(turnEnds, 1);
+    // Each ball goes straight up into the block once and falls back.
+    EXPECT_EQ(hitsAtTurnEnd, balls);
+}

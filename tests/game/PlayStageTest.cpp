@@ -324,9 +324,14 @@ TEST_F(PlayStageTest, AStepBackReturnsToTheFieldAtRestAndClearsTheFailure) {
     SafeTurn();
     const std::vector<Cell> rest = Field();
     const int score = mgr()->presentScore();
-    std::vector<BaseBlock*> live = mgr()->LiveBlocks();
-    live[0]->setNumber(0);
-    live[1]->setNumber(0);
+    // Two blocks above the lowest line score; what stands on the lowest line stays there.
+    const int down = mgr()->parentDownCounter();
+    std::vector<BaseBlock*> lowest, above;
+    for (BaseBlock* b : mgr()->LiveBlocks()) (b->row() - down == 0 ? lowest : above).push_back(b);
+    ASSERT_FALSE(lowest.empty());
+    ASSERT_GE(above.size(), 2u);
+    above[0]->setNumber(0);
+    above[1]->setNumber(0);
     ASSERT_GT(mgr()->presentScore(), score);
     // The next turn carries a block onto the fail line; the revive is on offer when it is undone.
     VideoReady();

@@ -16,8 +16,8 @@ constexpr const char* kRestoredLine = "存档信息顺序与key值正确，从�
 constexpr const char* kRestartedLine = "存档信息顺序与key值错乱，重新打开关卡，清楚存档，打开游戏界面。";
 constexpr const char* kHomeLine = "存档信息不完整，或者存档信息错误，打开首页。";
 
-// The packaged level list: ten levels, keys 10001 to 10010 at positions 1 to 10.
-constexpr int kLevelCount = 10;
+// The packaged level list: 2000 levels, keys 10001 to 12000 at positions 1 to 2000.
+constexpr int kLevelCount = 2000;
 constexpr int LevelKeyAt(int position) { return 10000 + position; }
 
 class StartUpRestoreTest : public gametest::LaunchedGameTest {};

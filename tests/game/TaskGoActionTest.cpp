@@ -23,7 +23,7 @@ class TaskGoActionTest : public DataFixture {
                                                          std::make_shared<VUIModule>()};
         };
         DataFixture::SetUp();
-        // The shipped level list: ten levels, row keys 10001 to 10010 in level order.
+        // The shipped level list: 2000 levels, row keys 10001 to 12000 in level order.
         LoadTable("LevelInfoSheetData", testsupport::ReadSourceFile("assets/tables/LevelInfoSheetData.csv"));
         LoadTable("TaskSheetData", testsupport::ReadSourceFile("assets/tables/TaskSheetData.csv"));
         MM::MTaskModule()->DoInitAllTask();
@@ -49,7 +49,7 @@ class TaskGoActionTest : public DataFixture {
 
 TEST_F(TaskGoActionTest, ResumesTheSavedLevelWhenTheStartUpWouldAndStartsTheHighestOtherwise) {
     const int count = LevelCount();
-    ASSERT_EQ(count, 10);
+    ASSERT_EQ(count, 2000);
     struct Case {
         const char* what;
         int unlocked;

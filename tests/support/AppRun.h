@@ -26,4 +26,16 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The first of `steps` that the log does not show after the ones before it; empty when the log
+// shows them all in that order.
+inline std::string MissingInOrder(const std::string& log, const std::vector<std::string>& steps) {
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        const size_t found = log.find(step, at);
+        if (found == std::string::npos) return step;
+        at = found + 1;
+    }
+    return {};
+}
+
 }  // namespace testsupport

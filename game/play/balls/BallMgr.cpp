@@ -269,6 +269,11 @@ void BallMgr::ShootBallOneByOne() {
     if (_shootBallArgs.shootedBallCount < 0) {
         _shootBallArgs.SetStopShoot();
         AutoSetActive(_arrowBall, false);
+        // Every ball of the stream came back before it ended: the stream's end is the turn's.
+        if (_allShootingBallList.empty()) {
+            FinishGathering();
+            return;
+        }
     } else {
         auto ball = MakeBall(false);
         _allShootingBallList.push_back(ball);
@@ -308,7 +313,9 @@ void BallMgr::CheckShootingBallRecycle(Ball* ball) {
     // A second report, or one from a ball of an earlier turn, must not end a turn again.
     if (it == _allShootingBallList.end()) return;
     _allShootingBallList.erase(it);
-    if (!_allShootingBallList.empty()) return;
+    // A ball back before the stream has ended is not the shot's last: the rest are still to
+    // leave the launcher.
+    if (!_allShootingBallList.empty() || _shootBallArgs.isShooting) return;
     FinishGathering();
 }
 
