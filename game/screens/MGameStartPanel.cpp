@@ -82,17 +82,22 @@ MGameStartPreview MGameStartPanel::CaculateVertForImageEffect(
         const float y0 = b * bsize, y1 = y0 + bsize;
         const int columns = static_cast<int>(row->size());
         auto left = [](int j) { return (static_cast<float>(j) - sizeH) * bsize; };
-        std::optional<float> runStart;
+        // Left edge of the run of plain blocks being merged, while one is open.
+        bool inRun = false;
+        float runStart = 0;
         auto closeRun = [&](float x) {
-            if (!runStart) return;
-            Add(preview.blocks, {{*runStart, y0}, {*runStart, y1}, {x, y1}, {x, y0}});
-            runStart.reset();
+            if (!inRun) return;
+            Add(preview.blocks, {{runStart, y0}, {runStart, y1}, {x, y1}, {x, y0}});
+            inRun = false;
         };
         for (int j = 0; j < columns; ++j) {
             const int code = (*row)[static_cast<size_t>(j)];
             const float x0 = left(j), x1 = left(j + 1);
             if (IsRunCode(code)) {
-                if (!runStart) runStart = x0;
+                if (!inRun) {
+                    inRun = true;
+                    runStart = x0;
+                }
                 continue;
             }
             closeRun(x0);

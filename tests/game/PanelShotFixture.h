@@ -76,6 +76,8 @@ class PanelShotTest : public LaunchedGameTest {
         EXPECT_TRUE(engine::LoadPngPixels(file.string(), p.w, p.h, p.px)) << name;
         return p;
     }
+    // Saves the picture and counts its pixels close to the colour.
+    int Shot(const std::string& name, engine::Color colour) { return Shot(name).Count(colour); }
 };
 
 // Button colours of the style (assets/README.md).

@@ -32,13 +32,7 @@ namespace {
 
 using namespace framework;
 
-class PlayScreensShotTest : public gametest::PanelShotTest {
-  protected:
-    // Saves the picture and counts its pixels close to the colour.
-    int Shot(const std::string& name, engine::Color colour) {
-        return PanelShotTest::Shot(name).Count(colour);
-    }
-};
+class PlayScreensShotTest : public gametest::PanelShotTest {};
 
 using gametest::kStyleBlue;
 using gametest::kStyleGreen;

@@ -22,13 +22,7 @@ namespace {
 
 using namespace framework;
 
-class RewardPanelsShotTest : public gametest::PanelShotTest {
-  protected:
-    // Saves the picture and counts its pixels close to the colour.
-    int Shot(const std::string& name, engine::Color colour) {
-        return PanelShotTest::Shot(name).Count(colour);
-    }
-};
+class RewardPanelsShotTest : public gametest::PanelShotTest {};
 
 // The tints the panels give their buttons, seen through the buttons' white sprite.
 const engine::Color kCollect = engine::Color::FromRgba8(29, 184, 132);

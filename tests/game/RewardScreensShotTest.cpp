@@ -5,8 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/assets/Png.h"
 #include "engine/render/Display.h"
@@ -18,39 +16,19 @@
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
 #include "game/store/MSettingPanels.h"
-#include "tests/game/LaunchedGameFixture.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/PanelShotFixture.h"
 
 namespace {
 
 using namespace framework;
 
-class RewardScreensShotTest : public gametest::LaunchedGameTest {
+class RewardScreensShotTest : public gametest::PanelShotTest {
   protected:
-    void SetUp() override {
-        LaunchedGameTest::SetUp();
-        engine::DisplayConfig cfg;
-        cfg.headless = true;
-        ASSERT_TRUE(engine::Display::Open(cfg));
-        loop_.render = [] { engine::Display::RenderFrame(); };
-    }
-    void TearDown() override {
-        LaunchedGameTest::TearDown();
-        engine::Display::Close();
-    }
-    std::shared_ptr<VUIModule> ui() const { return V::UIModule(); }
-    void CloseAll() {
-        ui()->ClosePanel(std::vector<VEntry::Type>{}, true);
-        Frames(3);
-    }
+    // Each panel is shown alone and left to settle before its picture.
     template <class P>
-    std::shared_ptr<P> Open(const ObjectArray& args = {}) {
+    std::shared_ptr<P> Show(const ObjectArray& args = {}) {
         CloseAll();
-        ui()->OpenPanel<P>(true, nullptr, args);
-        auto panel = ui()->GetPanel<P>();
-        for (int i = 0; i < 300 && !panel->isOpened(); ++i) Frame();
-        EXPECT_TRUE(panel->isOpened()) << P::StaticType()->name;
+        auto panel = Open<P>(args);
         Frames(20);
         return panel;
     }
@@ -60,17 +38,7 @@ class RewardScreensShotTest : public gametest::LaunchedGameTest {
     }
 
     // Saves the picture; its pixels are kept to compare the languages.
-    std::vector<uint8_t> Shot(const std::string& name) {
-        engine::Display::RenderFrame();
-        const fs::path file = fs::path(BOUNCE_BINARY_DIR) / "screenshots" / (name + ".png");
-        fs::create_directories(file.parent_path());
-        EXPECT_TRUE(engine::Display::SaveScreenshot(file.string())) << name;
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        auto img = engine::DecodePng(bytes.str());
-        return img ? img->pixels : std::vector<uint8_t>{};
-    }
+    std::vector<uint8_t> Pixels(const std::string& name) { return Shot(name).px; }
     // Pixels of the panel colour (#2e3a6e) in a picture.
     static int PanelPixels(const std::vector<uint8_t>& px) {
         int n = 0;
@@ -94,48 +62,48 @@ TEST_F(RewardScreensShotTest, EveryRewardAndSettingsPanelInBothLanguages) {
     Frames(60);
     const auto shots = [&](const std::string& t) {
         std::map<std::string, std::vector<uint8_t>> out;
-        const auto take = [&](const std::string& name) { out[name] = Shot(name + t); };
-        Open<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Coin, 500, VTools::GetLanguageText(110001),
+        const auto take = [&](const std::string& name) { out[name] = Pixels(name + t); };
+        Show<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Coin, 500, VTools::GetLanguageText(110001),
                                            VTools::GetLanguageText(110002)}});
         take("gift_tips_coins");
-        Open<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Prop, 10004, VTools::GetLanguageText(110001),
+        Show<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Prop, 10004, VTools::GetLanguageText(110001),
                                            VTools::GetLanguageText(110002)}});
         take("gift_tips_prop");
-        Open<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Ball, 10009, VTools::GetLanguageText(110001),
+        Show<MGiftTipsPanel>({GiftTipsArgs{EGiftType::Ball, 10009, VTools::GetLanguageText(110001),
                                            VTools::GetLanguageText(110002)}});
         take("gift_tips_skin");
-        Open<MGotFBRewardPanel>({RewardPanelArgs(
+        Show<MGotFBRewardPanel>({RewardPanelArgs(
             EGiftType::Coin, 300, VTools::GetLanguageText(110001), VTools::GetLanguageText(110002),
             ButtonStyle(Sprite("Game_Atlas", "icon_f"), VTools::GetLanguageText(170003)), nullptr)});
         take("reward_offer");
-        Open<MDailySharePanel>();
+        Show<MDailySharePanel>();
         take("daily_share");
-        Open<MRatePanel>({MRatePanel::MRatePanelArgs(nullptr)});
+        Show<MRatePanel>({MRatePanel::MRatePanelArgs(nullptr)});
         take("rate");
-        Open<MThankPanel>();
+        Show<MThankPanel>();
         take("thank");
-        Open<MNewSettingpanel>();
+        Show<MNewSettingpanel>();
         take("settings");
-        Open<MSettingpanel>();
+        Show<MSettingpanel>();
         take("settings_older");
-        Open<MAboutUsPanel>();
+        Show<MAboutUsPanel>();
         take("about");
-        auto code = Open<MRedemptionPanel>();
+        auto code = Show<MRedemptionPanel>();
         take("redemption");
         code->view()->code_inputfield()->setText("SPRING2024");
         Frames(2);
         take("redemption_typed");
-        Open<MPlayerPanel>();
+        Show<MPlayerPanel>();
         take("profile");
-        Open<MWaitingPanel>();
+        Show<MWaitingPanel>();
         take("waiting");
-        Open<MOldToNewPanel>({MOldToNewData(3, 6, 1, 200), MOldToNewData(4, 9, 2, 450)});
+        Show<MOldToNewPanel>({MOldToNewData(3, 6, 1, 200), MOldToNewData(4, 9, 2, 450)});
         take("old_to_new");
-        Open<MUploadPanel>(
+        Show<MUploadPanel>(
             {MUPanelArgs(Sprite("Game_Atlas", "btn_id_b"), Sprite("Game_Atlas", "btn_id_a"),
                          VTools::GetLanguageText(116007), VTools::GetLanguageText(119003), nullptr)});
         take("upload");
-        Open<MSpecialFestivalRewardPanel>({Sprite("Game_Atlas", "icon_gift")});
+        Show<MSpecialFestivalRewardPanel>({Sprite("Game_Atlas", "icon_gift")});
         take("festival_reward");
         return out;
     };
@@ -144,16 +112,16 @@ TEST_F(RewardScreensShotTest, EveryRewardAndSettingsPanelInBothLanguages) {
     entry()->config().ChangeLanguage(engine::SystemLanguage::English);
     auto en = shots("_en");
     // The star board shows once a run: both languages in one opening, two stars lit in the second.
-    auto board = Open<MStarRatePanel>();
+    auto board = Show<MStarRatePanel>();
     entry()->config().ChangeLanguage(engine::SystemLanguage::ChineseSimplified);
     board->UpdateLanguage();
     Frames(2);
-    zh["star_rate"] = Shot("star_rate_zh");
+    zh["star_rate"] = Pixels("star_rate_zh");
     entry()->config().ChangeLanguage(engine::SystemLanguage::English);
     board->UpdateLanguage();
     board->OnStar(2);
     Frames(20);
-    en["star_rate"] = Shot("star_rate_en");
+    en["star_rate"] = Pixels("star_rate_en");
     for (const auto& [name, px] : zh) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(px.empty());
