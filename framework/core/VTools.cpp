@@ -45,6 +45,12 @@ std::string VTools::GetLanguageText(int key, engine::SystemLanguage language, co
     return args.empty() ? text : Format(text, args);
 }
 
+std::string VTools::Prefixed(std::string_view prefix, long long n) {
+    std::string out(prefix);
+    out += std::to_string(n);
+    return out;
+}
+
 std::string VTools::Format(std::string_view text, const Args& args) {
     std::string out;
     out.reserve(text.size());

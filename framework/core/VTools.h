@@ -37,6 +37,9 @@ class VTools {
     // Composite formatting: "{0}", "{1}" ... become the arguments, "{{" and "}}" single braces.
     // A placeholder without an argument, or a malformed one, stays as written and is logged.
     static std::string Format(std::string_view text, const Args& args);
+    // A number after a sign or mark ("+10", "x3"). Built by appending: GCC 12 warns falsely
+    // (-Wrestrict) on "+" + std::to_string(n) in optimised builds.
+    static std::string Prefixed(std::string_view prefix, long long n);
     template <class... T>
     static std::string FormatWith(std::string_view text, const T&... args) {
         return Format(text, Args{ToText(args)...});

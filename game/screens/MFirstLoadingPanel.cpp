@@ -30,7 +30,7 @@ void MFirstLoadingPanel::Open(bool direct, const framework::ObjectArray& args) {
     if (auto* rt = MV->okRect()) rt->setAnchoredPosition({0, -70});
     if (engine::Text* num = MV->numText()) {
         screens::SetActive(num, false);
-        num->text = "0";
+        num->text.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) on that
     }
 }
 

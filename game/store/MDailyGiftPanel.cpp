@@ -52,7 +52,7 @@ MDailyItemComp::MDailyItemComp(engine::Transform* parent, float x, float y, int 
     }
     if (MV) {
         if (engine::Image* pic = MV->pic_image()) pic->sprite = _args.sprite;
-        SetText(MV->num_text(), "x" + std::to_string(number));
+        SetText(MV->num_text(), framework::VTools::Prefixed("x", number));
     }
     UpdateDayText();
     UpdateState(false);

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/store/MRewardTools.h"
@@ -65,7 +66,7 @@ void MGiftTipsPanel::ShowGiftInfo(EGiftType type, int number) {
             SetActive(MV->gift_recttransform(), true);
             SetActive(MV->ball_recttransform(), false);
             SetActive(MV->Prop_recttransform(), false);
-            SetText(MV->num_text(), "+" + std::to_string(number));
+            SetText(MV->num_text(), framework::VTools::Prefixed("+", number));
             return;
         case EGiftType::Ball:
             SetActive(MV->ball_recttransform(), true);

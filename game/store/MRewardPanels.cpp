@@ -3,6 +3,7 @@
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/store/MRewardTools.h"
 
@@ -55,7 +56,7 @@ void MGotFBRewardPanel::ShowGiftInfo(EGiftType type, int number) {
     if (type == EGiftType::Coin) {
         SetActive(MV->gift_recttransform(), true);
         SetActive(MV->ball_recttransform(), false);
-        SetText(MV->num_text(), "+" + std::to_string(number));
+        SetText(MV->num_text(), framework::VTools::Prefixed("+", number));
     } else if (type == EGiftType::Ball) {
         SetActive(MV->gift_recttransform(), false);
         SetActive(MV->ball_recttransform(), true);

@@ -8,6 +8,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Random.h"
 #include "framework/core/V.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MArchiveModule.h"
 #include "game/screens/MErrorTipPanel.h"
@@ -249,7 +250,7 @@ void MPrizeBoxComp::ShowSelfEffect(int reward) {
         animator->setEnabled(true);
         animator->Play("directGem");
     }
-    SetText(MV->gem_text(), "x" + std::to_string(reward));
+    SetText(MV->gem_text(), framework::VTools::Prefixed("x", reward));
     if (MV->gem_text()) MV->gem_text()->gameObject()->transform().setLocalScale({1, 1, 1});
 }
 
@@ -470,7 +471,7 @@ void MAdPrizePanel::Deal2ShowBoxEffect(int own, int other1, int other2) {
         for (auto [index, decoy] : {std::pair{other1, b}, std::pair{other2, c}}) {
             const auto& box = p.mPBoxArray[static_cast<size_t>(index)];
             if (!box || !box->GetMV()) continue;
-            SetText(box->GetMV()->gem_text(), "x" + std::to_string(decoy));
+            SetText(box->GetMV()->gem_text(), framework::VTools::Prefixed("x", decoy));
             SetEffectGemSprite(decoy, box->GetMV()->gem_image());
         }
     });

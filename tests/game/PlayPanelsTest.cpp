@@ -8,6 +8,7 @@
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Time.h"
 #include "framework/core/VCallBackModule.h"
+#include "framework/core/VTools.h"
 #include "game/data/DataRecord.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
@@ -256,7 +257,7 @@ TEST_F(PlayPanelsTest, LevelEndPaysTheStarCoinsOnlyWhenTheRulesSayItRewards) {
         EXPECT_EQ(over->RewardCoins(), c.stars + 2);
         EXPECT_EQ(Active(over->view()->coin_text()), c.paid > 0);
         if (c.paid > 0) {
-            EXPECT_EQ(over->view()->coin_text()->text, "+" + std::to_string(c.paid));
+            EXPECT_EQ(over->view()->coin_text()->text, framework::VTools::Prefixed("+", c.paid));
         }
         const engine::Image* stars[] = {over->view()->star1_image(), over->view()->star2_image(),
                                         over->view()->star3_image()};

@@ -236,7 +236,8 @@ TEST_F(PlayScreensTest, EachPropOnTheOwnedAndThePaidPathAndTooFewCoinsOpenTheSho
         EXPECT_FALSE(button->interactable());
         if (!refused) {
             ASSERT_EQ(panel->costCompList().size(), labels + 1);
-            EXPECT_EQ(panel->costCompList().back()->view()->coin_text()->text, "-" + std::to_string(price));
+            EXPECT_EQ(panel->costCompList().back()->view()->coin_text()->text,
+                      framework::VTools::Prefixed("-", price));
         }
         Frames(70);
 

@@ -13,6 +13,7 @@
 #include "bridges/SDKManager.h"
 #include "engine/android/PlatformHost.h"
 #include "framework/core/VGameObjectDivertors.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
@@ -427,7 +428,8 @@ TEST_F(PlayStageTest, ARowBoomHoldingAColumnBoomBreaksEachBlockOnceInOrder) {
         const engine::Vec3 p = labels[i]->gameobject()->transform().position();
         EXPECT_NEAR(p.x, parent.x + order[i].second * cell.x, 1e-3) << i;
         EXPECT_NEAR(p.y, parent.y + order[i].first * cell.y, 1e-3) << i;
-        EXPECT_EQ(labels[i]->score_text()->text, "+" + std::to_string(10 * (i + 1)));
+        EXPECT_EQ(labels[i]->score_text()->text,
+                  framework::VTools::Prefixed("+", static_cast<long long>(10 * (i + 1))));
     }
 }
 

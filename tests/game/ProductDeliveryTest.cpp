@@ -21,9 +21,14 @@ constexpr int kProps[] = {10001, 10002, 10003, 10004, 10005, 10006};
 
 std::string AllDelivered() {
     std::string products;
-    for (int id = 1; id <= 19; ++id)
-        products += "\"" + std::to_string(id) + "\": {\"result\": \"delivered\", \"order\": \"GPA." +
-                    std::to_string(id) + "\"},";
+    for (int id = 1; id <= 19; ++id) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::to_string(id).
+        products += '"';
+        products += std::to_string(id);
+        products += "\": {\"result\": \"delivered\", \"order\": \"GPA.";
+        products += std::to_string(id);
+        products += "\"},";
+    }
     return R"({"products": {)" + products +
            R"("20": "delivered", "abc": "delivered", "": "delivered", "noorder": "delivered",
               "c": "cancelled", "f": "failed", "twice": {"result": "twice", "order": "GPA.T"},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/core/V.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "game/data/MDataAssetModule.h"
@@ -186,7 +187,7 @@ BOOM_DEATH(RoundBoomBlock, MyDefine::ROUNDBOOM_EFFECT)
 BlockScoreComponent::BlockScoreComponent(engine::Transform* parent, engine::Vec3 position, int score)
     : framework::VPoolUIComponent(TEMPLATE, parent) {
     if (engine::TextRenderer* text = score_text()) {
-        text->text = "+" + std::to_string(score);
+        text->text = framework::VTools::Prefixed("+", score);
         text->color.a = 1;
     }
     const engine::Vec3 start = position + engine::Vec3(0, 0, LABEL_Z);
