@@ -86,6 +86,19 @@ TEST_F(PlayScreensShotTest, EveryPlayScreenInBothLanguages) {
         Frames(10);
         EXPECT_GT(Shot("level_list" + t, kBlue), 5000);
 
+        // A long-time player's list opens scrolled to the newest level, 1,000 here, with the
+        // stars of the levels before it and the locks after it.
+        CloseAll();
+        archive()->UnlockedStageCount(1000);
+        for (uint32_t level = 985; level < 1000; ++level)
+            archive()->SetStageStarsByIndexToJson(level, 1 + level % 3);
+        auto list = Open<MChallengePanel>();
+        Frames(10);
+        EXPECT_GT(Shot("level_list_1000" + t, kBlue), 5000);
+        EXPECT_EQ(list->view()->level_text()->text.rfind("1000", 0), 0u) << list->view()->level_text()->text;
+        CloseAll();
+        archive()->UnlockedStageCount(7);
+
         // Level 1 during a shot: the balls in flight, the 4x badge and two stars lit.
         CloseAll();
         ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, levels[0]->key));
