@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/World.h"
 #include "engine/render/Backend.h"
@@ -133,6 +136,15 @@ bool Display::Open(const DisplayConfig& config) {
         Log::Error("Display size must be positive");
         return false;
     }
+#if defined(__GLIBC__)
+    // Texts and scratch images are freed and made anew frame after frame (a board's changing
+    // numbers): memory handed back to the system would be faulted in and zeroed again each time.
+    static const bool keepFreed = [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)keepFreed;
+#endif
     auto& b = GetBackend();
     auto& st = St();
     b.width = config.width;

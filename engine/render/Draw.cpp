@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/Backend.h"
@@ -105,6 +110,30 @@ struct Layer {
     int64_t lastUsed = 0;
 };
 
+// A nearest-sampled, tinted copy at its destination size, kept while it is drawn frame after
+// frame (a board's blocks and balls): blending it costs a load per pixel instead of a texel
+// lookup and four tint lookups. It holds the very values the direct sampling would write.
+struct SampledKey {
+    uint64_t serial;
+    IRect src;
+    int w, h;
+    uint32_t tint;
+    int flip;
+    bool operator==(const SampledKey&) const = default;
+};
+struct SampledKeyHash {
+    size_t operator()(const SampledKey& k) const {
+        uint64_t h = k.serial * 0x9E3779B97F4A7C15ull;
+        for (int v : {k.src.x, k.src.y, k.src.w, k.src.h, k.w, k.h, int(k.tint), k.flip})
+            h = (h ^ uint32_t(v)) * 0x100000001B3ull;
+        return size_t(h);
+    }
+};
+struct Sampled {
+    std::vector<uint32_t> pixels;  // w * h, the target's byte order
+    int64_t lastUsed = 0;
+};
+
 struct DrawState {
     std::vector<Layer> layers;
     Queue queue;
@@ -121,7 +150,15 @@ struct DrawState {
     std::vector<IRect> covers;
     std::vector<std::pair<size_t, IRect>> bands;
     std::vector<int> columns;
+    std::vector<uint32_t> sampledRow;
     uint8_t modulate[4][256];
+    uint32_t modulateFor = 0xffffffffu;  // the tint the tables hold
+    bool modulateBuilt = false;
+    std::unordered_map<SampledKey, Sampled, SampledKeyHash> sampled;
+    // Sampled copies asked for in the last frame and in this one: one seen once (a piece
+    // fading or growing) is drawn directly rather than kept.
+    std::unordered_set<SampledKey, SampledKeyHash> sampledWanted, sampledWantedNow;
+    size_t sampledBytes = 0;
 };
 
 DrawState& D() {
@@ -132,6 +169,9 @@ DrawState& D() {
 constexpr int64_t kScaledKeepFrames = 120;
 // Pixels of a copy small enough to sample directly rather than through a scaled texture.
 constexpr int kSmallCopy = 64 * 64;
+// Largest copy kept sampled, and all of them together.
+constexpr int kSampledMaxPixels = 256 * 256;
+constexpr size_t kSampledMaxBytes = size_t(24) << 20;
 
 Command Base(Kind kind) {
     auto& b = GetBackend();
@@ -515,6 +555,124 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
 // A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
 // nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
 // per-pixel path for all of these.
+// Texel offsets in a texture row of the columns `x0`..`x0 + w` of a nearest-sampled copy onto
+// `dst`, sampling at each pixel's centre as triangles do.
+void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vector<int>& columns) {
+    const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0;
+    columns.resize(size_t(w));
+    for (int x = 0; x < w; ++x) {
+        int64_t i = (int64_t(2 * (x0 + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
+        columns[size_t(x)] = 4 * (c.src.x + int(flipX ? c.src.w - 1 - i : i));
+    }
+}
+
+// The tint and alpha as tables, rebuilt only when the tint changes: a copy draws thousands of
+// pixels from 256 values each, and a board's balls and blocks share a few tints.
+const uint8_t (&TintTables(const Command& c))[4][256] {
+    auto& d = D();
+    const uint32_t tint = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+    if (!d.modulateBuilt || d.modulateFor != tint) {
+        const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+        for (int k = 0; k < 4; ++k)
+            for (unsigned v = 0; v < 256; ++v) d.modulate[k][v] = uint8_t(v * m[k] / 255);
+        d.modulateFor = tint;
+        d.modulateBuilt = true;
+    }
+    return d.modulate;
+}
+
+// The tinted texels of row `y` of a nearest-sampled copy onto `dst`, at the given columns.
+void SampleRow(const Command& c, const Texture& t, const IRect& dst, int y, const std::vector<int>& columns,
+               const uint8_t (&mod)[4][256], uint32_t* out) {
+    const bool flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+    const int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
+    const uint8_t* row = t.pixels().data() + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * t.width() * 4;
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    for (size_t x = 0; x < columns.size(); ++x, o += 4) {
+        const uint8_t* s = row + columns[x];
+        o[0] = mod[0][s[0]];
+        o[1] = mod[1][s[1]];
+        o[2] = mod[2][s[2]];
+        o[3] = mod[3][s[3]];
+    }
+}
+
+// The four bytes of a pixel in 16-bit lanes, and back.
+inline uint64_t Lanes(uint32_t p) {
+    uint64_t x = p;
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    return (x | x << 8) & 0x00ff00ff00ff00ffull;
+}
+inline uint32_t Packed(uint64_t x) {
+    x = (x | x >> 8) & 0x0000ffff0000ffffull;
+    return uint32_t(x | x >> 16);
+}
+
+// floor((s * a + d * (255 - a)) / 255) in each byte at once; `s` carries 255 as its alpha, so
+// the alpha comes out as a + d * (255 - a) / 255. Lanes stay below 65,281, where
+// (x + 1 + (x >> 8)) >> 8 is x / 255 exactly.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
+    uint64_t x = Lanes(s) * a + Lanes(d) * (255 - a);
+    x = (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
+    return Packed(x);
+}
+
+// One row of tinted texels blended onto the target, four pixels at a time where the machine
+// has SSE2; each pixel as BlendPixel gives it (a = 255 and a = 0 come out as copy and skip).
+void BlendRow(const uint32_t* s, uint8_t* d, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+    const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
+    // Two pixels in 16-bit lanes: each one's alpha spread over its four lanes, and the source
+    // taken with 255 for its alpha.
+    auto blend = [&](__m128i src, __m128i opaqueSrc, __m128i dst) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
+        __m128i inv = _mm_sub_epi16(full, a);
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(opaqueSrc, a), _mm_mullo_epi16(dst, inv));
+        v = _mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8));
+        return _mm_srli_epi16(v, 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        // Four opaque texels are copied and four clear ones skipped, without reading the target.
+        const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), alphaByte));
+        if (alphas == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), src);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), zero)) == 0xffff) continue;
+        __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+        __m128i opaqueSrc = _mm_or_si128(src, alphaByte);
+        __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(opaqueSrc, zero),
+                           _mm_unpacklo_epi8(dst, zero));
+        __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(opaqueSrc, zero),
+                           _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) {
+        uint32_t q;
+        std::memcpy(&q, d + 4 * x, 4);
+        q = BlendPixel(s[x] | 0xff000000u, q, s[x] >> 24);
+        std::memcpy(d + 4 * x, &q, 4);
+    }
+}
+
+// Tinted texels blended onto the surface's `area`: the renderer's own blend, the source over
+// the destination times 1 - alpha; an opaque copy writes its texels as they are.
+void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride) {
+    for (int y = 0; y < area.h; ++y) {
+        const uint32_t* s = src + size_t(y) * stride;
+        uint8_t* row = static_cast<uint8_t*>(surface.pixels) + size_t(area.y + y) * surface.pitch + size_t(area.x) * 4;
+        if (c.opaque) {
+            std::memcpy(row, s, size_t(area.w) * 4);
+        } else {
+            BlendRow(s, row, area.w);
+        }
+    }
+}
+
 bool CopySurface(SDL_Renderer* r, const Command& c) {
     SDL_Surface* surface = GetBackend().surface;
     const Texture* t = c.texture;
@@ -530,43 +688,39 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     if (area.Empty()) return true;
     SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
-    const uint8_t* px = t->pixels().data();
-    const int tw = t->width();
-    const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
-    std::vector<int>& columns = D().columns;
-    columns.resize(size_t(area.w));
-    for (int x = 0; x < area.w; ++x) {
-        int64_t i = (int64_t(2 * (area.x + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
-        columns[size_t(x)] = c.src.x + int(flipX ? c.src.w - 1 - i : i);
+    auto& d = D();
+    const uint32_t tint = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+    const SampledKey key{c.serial, c.src, dst.w, dst.h, tint, c.flip};
+    const Sampled* kept = nullptr;
+    if (int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
+        d.sampledWantedNow.insert(key);
+        if (auto it = d.sampled.find(key); it != d.sampled.end()) {
+            it->second.lastUsed = GetBackend().renderedFrames;
+            kept = &it->second;
+        } else if (d.sampledWanted.count(key)) {
+            Sampled made;
+            made.pixels.resize(size_t(dst.w) * dst.h);
+            SampleColumns(c, dst, dst.x, dst.w, d.columns);
+            const auto& mod = TintTables(c);
+            for (int y = 0; y < dst.h; ++y)
+                SampleRow(c, *t, dst, dst.y + y, d.columns, mod, made.pixels.data() + size_t(y) * dst.w);
+            made.lastUsed = GetBackend().renderedFrames;
+            d.sampledBytes += made.pixels.size() * 4;
+            kept = &d.sampled.emplace(key, std::move(made)).first->second;
+        }
     }
-    // The tint and alpha as tables: a copy draws thousands of pixels from 256 values each.
-    uint8_t(&mod)[4][256] = D().modulate;
-    const uint8_t m[4] = {c.r, c.g, c.b, c.a};
-    for (int k = 0; k < 4; ++k)
-        for (unsigned v = 0; v < 256; ++v) mod[k][v] = uint8_t(v * m[k] / 255);
-    for (int& col : columns) col *= 4;
-    const bool opaque = c.opaque;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
-        const uint8_t* row = px + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * tw * 4;
-        uint8_t* d = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
-        const int* col = columns.data();
-        for (int x = 0; x < area.w; ++x, d += 4) {
-            const uint8_t* s = row + col[x];
-            const unsigned sa = mod[3][s[3]];
-            if (opaque || sa == 255) {
-                d[0] = mod[0][s[0]];
-                d[1] = mod[1][s[1]];
-                d[2] = mod[2][s[2]];
-                d[3] = opaque ? uint8_t(sa) : 255;
-                continue;
-            }
-            if (sa == 0) continue;
-            const unsigned inv = 255 - sa;
-            d[0] = uint8_t((mod[0][s[0]] * sa + d[0] * inv) / 255);
-            d[1] = uint8_t((mod[1][s[1]] * sa + d[1] * inv) / 255);
-            d[2] = uint8_t((mod[2][s[2]] * sa + d[2] * inv) / 255);
-            d[3] = uint8_t(sa + d[3] * inv / 255);
+    if (kept) {
+        BlendSampled(c, *surface, area, kept->pixels.data() + size_t(area.y - dst.y) * dst.w + (area.x - dst.x),
+                     dst.w);
+    } else {
+        // Sampled a row at a time into a scratch row, then blended as a kept copy is.
+        std::vector<uint32_t>& row = d.sampledRow;
+        row.resize(size_t(area.w));
+        SampleColumns(c, dst, area.x, area.w, d.columns);
+        const auto& mod = TintTables(c);
+        for (int y = area.y; y < area.y + area.h; ++y) {
+            SampleRow(c, *t, dst, y, d.columns, mod, row.data());
+            BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w);
         }
     }
     SDL_UnlockSurface(surface);
@@ -729,6 +883,23 @@ void RunQueue(const Queue& q) {
     SDL_RenderSetClipRect(r, nullptr);
 }
 
+// Sampled copies not drawn for a while go, and the least recently drawn while they hold too much.
+void TrimSampled(int64_t now) {
+    auto& d = D();
+    auto drop = [&d](auto it) {
+        d.sampledBytes -= it->second.pixels.size() * 4;
+        return d.sampled.erase(it);
+    };
+    for (auto it = d.sampled.begin(); it != d.sampled.end();)
+        it = now - it->second.lastUsed > kScaledKeepFrames ? drop(it) : std::next(it);
+    while (d.sampledBytes > kSampledMaxBytes && !d.sampled.empty()) {
+        auto oldest = d.sampled.begin();
+        for (auto it = d.sampled.begin(); it != d.sampled.end(); ++it)
+            if (it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+        drop(oldest);
+    }
+}
+
 }  // namespace
 
 namespace render_detail {
@@ -777,7 +948,10 @@ void EndFrameDrawing() {
     if (!same) {
         std::swap(d.wanted, d.wantedNow);
         d.wantedNow.clear();
+        std::swap(d.sampledWanted, d.sampledWantedNow);
+        d.sampledWantedNow.clear();
     }
+    TrimSampled(now);
     std::erase_if(d.scaled, [now](const Scaled& s) {
         if (now - s.lastUsed <= kScaledKeepFrames) return false;
         SDL_DestroyTexture(s.tex);
@@ -799,6 +973,10 @@ void ResetDrawing() {
     d.layers.clear();
     d.wanted.clear();
     d.wantedNow.clear();
+    d.sampled.clear();
+    d.sampledWanted.clear();
+    d.sampledWantedNow.clear();
+    d.sampledBytes = 0;
 }
 
 }  // namespace render_detail

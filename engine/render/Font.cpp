@@ -50,10 +50,13 @@ struct TextEq {
 struct TextEntry {
     TextImage image;
     int64_t lastUsed = 0;
+    int64_t made = 0;
 };
 
-// Frames a text image survives undrawn before it is dropped.
+// Frames a text image survives undrawn before it is dropped; one drawn in a single frame only
+// (a number counting down) goes sooner, so its memory serves the next ones while still warm.
 constexpr int64_t kTextKeepFrames = 120;
+constexpr int64_t kTextKeepFramesUsedOnce = 2;
 // Without rendered frames nothing ages, so the cache is bounded by count as well.
 constexpr size_t kTextCacheLimit = 4096;
 
@@ -157,7 +160,7 @@ TextImage GetTextImage(Font& font, std::string_view text, TextAlign align, int w
     }
     // Failures are cached too, so a bad text logs once rather than every frame.
     st.texts.emplace(TextKey{&font, int(align), wrapWidth, std::move(owned)},
-                     TextEntry{image, backend.renderedFrames});
+                     TextEntry{image, backend.renderedFrames, backend.renderedFrames});
     return image;
 }
 
@@ -170,7 +173,10 @@ namespace render_detail {
 
 void TrimTextCache() {
     int64_t now = GetBackend().renderedFrames;
-    std::erase_if(State().texts, [now](const auto& e) { return now - e.second.lastUsed > kTextKeepFrames; });
+    std::erase_if(State().texts, [now](const auto& e) {
+        const TextEntry& t = e.second;
+        return now - t.lastUsed > (t.lastUsed == t.made ? kTextKeepFramesUsedOnce : kTextKeepFrames);
+    });
 }
 
 }  // namespace render_detail

@@ -13,15 +13,36 @@ namespace engine {
 namespace render_detail {
 
 bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out) {
+    // Rendered text comes as 32-bit ARGB: swapped here in one pass, with no converted copy.
+    if (src->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(src) == 0) {
+        w = src->w;
+        h = src->h;
+        out.resize(size_t(w) * h * 4);
+        uint8_t* o = out.data();
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + size_t(y) * src->pitch);
+            for (int x = 0; x < w; ++x, o += 4) {
+                const uint32_t p = row[x];
+                o[0] = uint8_t(p >> 16);
+                o[1] = uint8_t(p >> 8);
+                o[2] = uint8_t(p);
+                o[3] = uint8_t(p >> 24);
+            }
+        }
+        SDL_UnlockSurface(src);
+        return true;
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return false;
     w = rgba->w;
     h = rgba->h;
-    out.resize(size_t(w) * h * 4);
+    out.clear();
+    out.reserve(size_t(w) * h * 4);
     SDL_LockSurface(rgba);
-    for (int y = 0; y < h; ++y)
-        SDL_memcpy(out.data() + size_t(y) * w * 4,
-                   static_cast<uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch;
+        out.insert(out.end(), row, row + size_t(w) * 4);
+    }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return true;

@@ -255,3 +255,48 @@ TEST_F(DrawQueueTest, StretchedMeshCopiesTakeTheNearestTexel) {
         EXPECT_EQ(At(px, 40, 4), (Rgba{0, 0, 0, 255}));
     }
 }
+
+// A stretched, tinted copy drawn frame after frame is sampled once and then blended from what
+// was kept: each frame must show exactly the picture of the first, blended texel by texel over
+// what lies under it, and a new tint must show at once.
+TEST_F(DrawQueueTest, ACopyDrawnFrameAfterFrameKeepsItsPictureAndFollowsItsTint) {
+    auto sprite = Pixels(4, 4, [](int x, int y) { return Rgba{40 + 60 * x, 250 - 50 * y, 90, x * 85}; });
+    auto under = Pixels(64, 48, [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; });
+    auto draw = [&](Color tint, int marker) {
+        return [&, tint, marker] {
+            DrawTexture(*under, {}, {0, 0, 64, 48});
+            std::vector<Vertex> v;
+            std::vector<int> idx;
+            Quad(v, idx, {8, 8, 30, 22}, tint);
+            DrawGeometry(sprite.get(), v, idx);
+            // Something else changes, so each frame is drawn again rather than kept whole.
+            DrawFilledRect({float(50 + marker), 40, 1, 1}, Rgb8(255, 255, 255));
+        };
+    };
+    const Color first = Rgb8(255, 160, 80, 200), second = Rgb8(90, 255, 255, 255);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f = 0; f < 4; ++f) frames.push_back(Frame(draw(first, f % 2)));
+    for (int x = 8; x < 38; ++x)
+        for (int y = 8; y < 30; ++y) {
+            for (int f = 2; f < 4; ++f) ASSERT_EQ(At(frames[f], x, y), At(frames[f - 2], x, y)) << x << "," << y;
+            ASSERT_EQ(At(frames[1], x, y), At(frames[0], x, y)) << x << "," << y;
+        }
+    auto expect = [&](const std::vector<uint8_t>& px, Color tint) {
+        for (int x = 8; x < 38; ++x)
+            for (int y = 8; y < 30; ++y) {
+                // The texel under the pixel's centre, as the triangles sample it.
+                const int tx = (2 * (x - 8) + 1) * 4 / 60, ty = (2 * (y - 8) + 1) * 4 / 44;
+                const Rgba t{40 + 60 * tx, 250 - 50 * ty, 90, tx * 85};
+                const double a = t[3] / 255.0 * tint.a;
+                const double tints[3] = {tint.r, tint.g, tint.b};
+                const Rgba bg{x * 4, y * 5, 255 - x * 3, 255};
+                const Rgba got = At(px, x, y);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(got[k], t[k] * tints[k] * a + bg[k] * (1 - a), 2) << x << "," << y << " channel " << k;
+            }
+    };
+    expect(frames[3], first);
+    for (int f = 0; f < 3; ++f) frames.push_back(Frame(draw(second, f % 2)));
+    expect(frames[4], second);
+    expect(frames[6], second);
+}
