@@ -149,6 +149,13 @@ struct DrawState {
     std::vector<SDL_Texture*> transient;
     std::vector<IRect> covers;
     std::vector<std::pair<size_t, IRect>> bands;
+    std::vector<bool> skip;
+    // The target as it was after the first `commands` commands of the last frame drawn.
+    struct {
+        std::vector<uint8_t> pixels;
+        size_t commands = 0;
+        bool valid = false;
+    } prefix;
     std::vector<int> columns;
     std::vector<uint32_t> sampledRow;
     uint8_t modulate[4][256];
@@ -526,6 +533,26 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
     return tex;
 }
 
+// The four bytes of a pixel in 16-bit lanes, and back.
+inline uint64_t Lanes(uint32_t p) {
+    uint64_t x = p;
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    return (x | x << 8) & 0x00ff00ff00ff00ffull;
+}
+inline uint32_t Packed(uint64_t x) {
+    x = (x | x >> 8) & 0x0000ffff0000ffffull;
+    return uint32_t(x | x >> 16);
+}
+
+// floor((s * a + d * (255 - a)) / 255) in each byte at once; `s` carries 255 as its alpha, so
+// the alpha comes out as a + d * (255 - a) / 255. Lanes stay below 65,281, where
+// (x + 1 + (x >> 8)) >> 8 is x / 255 exactly.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
+    uint64_t x = Lanes(s) * a + Lanes(d) * (255 - a);
+    x = (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
+    return Packed(x);
+}
+
 // A translucent fill straight onto the off-screen surface: the software renderer blends fills
 // into this pixel layout a pixel at a time through its generic path, several times slower.
 bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
@@ -538,14 +565,35 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
     if (SDL_LockSurface(surface) != 0) return false;
     // The renderer's own blend: premultiplied source plus the destination times 1 - alpha.
     const unsigned a = c.a, inva = 255 - a;
-    const unsigned sr = c.r * a / 255, sg = c.g * a / 255, sb = c.b * a / 255;
+    const uint8_t premul[4] = {uint8_t(c.r * a / 255), uint8_t(c.g * a / 255), uint8_t(c.b * a / 255), uint8_t(a)};
+    uint32_t source;
+    std::memcpy(&source, premul, 4);
+    const uint64_t sourceLanes = Lanes(source);
     for (int y = area.y; y < area.y + area.h; ++y) {
         uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
-        for (int x = 0; x < area.w; ++x, p += 4) {
-            p[0] = uint8_t(inva * p[0] / 255 + sr);
-            p[1] = uint8_t(inva * p[1] / 255 + sg);
-            p[2] = uint8_t(inva * p[2] / 255 + sb);
-            p[3] = uint8_t(inva * p[3] / 255 + a);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), k = _mm_set1_epi16(short(inva));
+        const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(source)), zero);
+        // floor(d * (255 - a) / 255) in each 16-bit lane, plus the source.
+        auto fade = [&](__m128i d) {
+            __m128i v = _mm_mullo_epi16(d, k);
+            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+            return _mm_add_epi16(v, src);
+        };
+        for (; x + 4 <= area.w; x += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
+            __m128i lo = fade(_mm_unpacklo_epi8(d, zero)), hi = fade(_mm_unpackhi_epi8(d, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < area.w; ++x) {
+            uint32_t q;
+            std::memcpy(&q, p + 4 * x, 4);
+            uint64_t v = Lanes(q) * inva;
+            v = (v + 0x0001000100010001ull + (v >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
+            q = Packed(v + sourceLanes);
+            std::memcpy(p + 4 * x, &q, 4);
         }
     }
     SDL_UnlockSurface(surface);
@@ -595,26 +643,6 @@ void SampleRow(const Command& c, const Texture& t, const IRect& dst, int y, cons
         o[2] = mod[2][s[2]];
         o[3] = mod[3][s[3]];
     }
-}
-
-// The four bytes of a pixel in 16-bit lanes, and back.
-inline uint64_t Lanes(uint32_t p) {
-    uint64_t x = p;
-    x = (x | x << 16) & 0x0000ffff0000ffffull;
-    return (x | x << 8) & 0x00ff00ff00ff00ffull;
-}
-inline uint32_t Packed(uint64_t x) {
-    x = (x | x >> 8) & 0x0000ffff0000ffffull;
-    return uint32_t(x | x >> 16);
-}
-
-// floor((s * a + d * (255 - a)) / 255) in each byte at once; `s` carries 255 as its alpha, so
-// the alpha comes out as a + d * (255 - a) / 255. Lanes stay below 65,281, where
-// (x + 1 + (x >> 8)) >> 8 is x / 255 exactly.
-inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
-    uint64_t x = Lanes(s) * a + Lanes(d) * (255 - a);
-    x = (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
-    return Packed(x);
 }
 
 // One row of tinted texels blended onto the target, four pixels at a time where the machine
@@ -826,25 +854,27 @@ bool VisibleBands(const Command& c, const std::vector<IRect>& covers, size_t ind
     return !rows.empty();
 }
 
-// Runs the queue, leaving out what later opaque drawing covers.
-void RunQueue(const Queue& q) {
+// Runs the commands [begin, end) of the queue, leaving out what later opaque drawing among them
+// covers.
+void RunRange(const Queue& q, size_t begin, size_t end) {
     SDL_Renderer* r = ActiveRenderer();
     if (!r) return;
     auto& covers = D().covers;
     covers.clear();
-    std::vector<bool> skip(q.commands.size(), false);
+    std::vector<bool>& skip = D().skip;
+    skip.assign(end - begin, false);
     auto& bands = D().bands;
     bands.clear();
-    for (size_t i = q.commands.size(); i-- > 0;) {
+    for (size_t i = end; i-- > begin;) {
         const Command& c = q.commands[i];
+        const size_t k = i - begin;
         for (const IRect& cover : covers)
             if (cover.Contains(c.bounds)) {
-                skip[i] = true;
+                skip[k] = true;
                 break;
             }
-        if (!skip[i] && c.kind == Kind::Fill && c.opaque && !VisibleBands(c, covers, i, bands))
-            skip[i] = true;
-        if (skip[i] || !c.opaque || c.angle != 0) continue;
+        if (!skip[k] && c.kind == Kind::Fill && c.opaque && !VisibleBands(c, covers, i, bands)) skip[k] = true;
+        if (skip[k] || !c.opaque || c.angle != 0) continue;
         IRect inner = Inner(c);
         if (c.clipped) inner = inner.Intersect(c.clip);
         if (inner.Empty() || inner.w * inner.h < 32 * 32) continue;
@@ -865,8 +895,8 @@ void RunQueue(const Queue& q) {
     bool clipped = true;
     IRect clip{-7, -7, -7, -7};  // matches no command, so the first sets the renderer's
     auto band = bands.begin();
-    for (size_t i = 0; i < q.commands.size(); ++i) {
-        if (skip[i]) continue;
+    for (size_t i = begin; i < end; ++i) {
+        if (skip[i - begin]) continue;
         ApplyClip(r, q.commands[i], clipped, clip);
         if (band != bands.end() && band->first == i) {
             // The parts of an opaque fill that later opaque drawing leaves to be seen.
@@ -881,6 +911,78 @@ void RunQueue(const Queue& q) {
         Run(r, q, q.commands[i], software);
     }
     SDL_RenderSetClipRect(r, nullptr);
+}
+
+void RunQueue(const Queue& q) { RunRange(q, 0, q.commands.size()); }
+
+// How many leading commands two queues share, meshes included.
+size_t CommonPrefix(const Queue& a, const Queue& b) {
+    const size_t n = std::min(a.commands.size(), b.commands.size());
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const Command& c = a.commands[i];
+        if (!(c == b.commands[i])) break;
+        if (c.kind != Kind::Geometry) continue;
+        if (std::memcmp(a.vertices.data() + c.v0, b.vertices.data() + c.v0, c.vn * sizeof(SDL_Vertex)) != 0 ||
+            (c.in && std::memcmp(a.indices.data() + c.i0, b.indices.data() + c.i0, c.in * sizeof(int)) != 0))
+            break;
+    }
+    return i;
+}
+
+// The software target's pixels, while drawing goes straight onto it.
+SDL_Surface* DirectTarget() {
+    SDL_Surface* surface = GetBackend().surface;
+    SDL_Renderer* r = ActiveRenderer();
+    return surface && r && !SDL_GetRenderTarget(r) ? surface : nullptr;
+}
+
+// A frame whose leading drawing is the last frame's (a screen standing still under a panel
+// that opens or a board whose background stays) starts from a picture of the target taken
+// after those commands, and draws only the rest. The frame's first command fills the whole
+// target opaquely, so the picture depends on those commands alone; they are run without the
+// covers of later commands, which may move.
+void RunFromKeptPrefix(const Queue& q) {
+    auto& d = D();
+    auto& kept = d.prefix;
+    SDL_Surface* surface = DirectTarget();
+    const size_t n = q.commands.size();
+    const bool whole = n > 0 && q.commands[0].kind == Kind::Fill && q.commands[0].opaque && surface &&
+                       q.commands[0].bounds.Contains({0, 0, surface->w, surface->h});
+    if (!whole || !d.lastValid || d.flushedEarly) {
+        kept.valid = false;
+        RunQueue(q);
+        return;
+    }
+    const size_t shared = CommonPrefix(q, d.last);
+    const size_t bytes = size_t(surface->pitch) * surface->h;
+    size_t start = 0;
+    if (kept.valid && kept.commands <= shared && kept.pixels.size() == bytes) {
+        SDL_RenderFlush(ActiveRenderer());
+        if (SDL_LockSurface(surface) == 0) {
+            std::memcpy(surface->pixels, kept.pixels.data(), bytes);
+            SDL_UnlockSurface(surface);
+            start = kept.commands;
+        }
+    }
+    if (start == 0) kept.valid = false;
+    // Worth a picture when the shared commands draw at least a screenful.
+    int64_t area = 0;
+    for (size_t i = start; i < shared && i < n; ++i) area += int64_t(q.commands[i].bounds.w) * q.commands[i].bounds.h;
+    if (shared > start && shared < n && area >= int64_t(surface->w) * surface->h) {
+        RunRange(q, start, shared);
+        SDL_RenderFlush(ActiveRenderer());
+        if (SDL_LockSurface(surface) == 0) {
+            kept.pixels.resize(bytes);
+            std::memcpy(kept.pixels.data(), surface->pixels, bytes);
+            SDL_UnlockSurface(surface);
+            kept.commands = shared;
+            kept.valid = true;
+        }
+        RunRange(q, shared, n);
+        return;
+    }
+    RunRange(q, start, n);
 }
 
 // Sampled copies not drawn for a while go, and the least recently drawn while they hold too much.
@@ -927,6 +1029,7 @@ void QueueFill(const Rect& rect, const Color& color) {
 void FlushDrawing() {
     auto& d = D();
     if (d.queue.commands.empty()) return;
+    d.prefix.valid = false;
     RunQueue(d.queue);
     d.queue.Clear();
     d.flushedEarly = true;
@@ -936,7 +1039,7 @@ void EndFrameDrawing() {
     auto& d = D();
     const bool same = d.lastValid && !d.flushedEarly && d.queue.commands == d.last.commands &&
                       d.queue.indices == d.last.indices && SameVertices(d.queue.vertices, d.last.vertices);
-    if (!same) RunQueue(d.queue);
+    if (!same) RunFromKeptPrefix(d.queue);
     for (SDL_Texture* t : d.transient) SDL_DestroyTexture(t);
     d.transient.clear();
     d.lastValid = !d.flushedEarly;
@@ -959,7 +1062,10 @@ void EndFrameDrawing() {
     });
 }
 
-void ForgetLastFrame() { D().lastValid = false; }
+void ForgetLastFrame() {
+    D().lastValid = false;
+    D().prefix.valid = false;
+}
 
 void ResetDrawing() {
     auto& d = D();
@@ -967,6 +1073,7 @@ void ResetDrawing() {
     d.last.Clear();
     d.lastValid = false;
     d.flushedEarly = false;
+    d.prefix = {};
     // The renderer frees its textures with it.
     d.scaled.clear();
     d.transient.clear();

@@ -300,3 +300,45 @@ TEST_F(DrawQueueTest, ACopyDrawnFrameAfterFrameKeepsItsPictureAndFollowsItsTint)
     expect(frames[4], second);
     expect(frames[6], second);
 }
+
+// A frame whose first drawing is the last frame's starts from a picture kept of it (a screen
+// standing under an opening panel). Each frame must show what drawing it whole shows: when the
+// top moves, when the kept drawing changes, and when what covered a kept piece has gone.
+TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeShows) {
+    auto under = Pixels(64, 48, [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; });
+    struct Step {
+        const char* name;
+        Rect green;       // a kept piece
+        bool blueOverIt;  // an opaque cover over the green piece, drawn later
+        float redX;       // a translucent piece on top, moving
+    };
+    const Step steps[] = {
+        {"first", {4, 4, 20, 20}, false, 30},
+        {"top moved, a cover over the kept piece", {4, 4, 20, 20}, true, 34},
+        {"the cover gone", {4, 4, 20, 20}, false, 38},
+        {"top moved again", {4, 4, 20, 20}, false, 42},
+        {"the kept piece moved", {36, 20, 20, 20}, false, 42},
+        {"top moved after that", {36, 20, 20, 20}, false, 10},
+    };
+    auto draw = [&](const Step& s) {
+        return [&] {
+            DrawTexture(*under, {}, {0, 0, 64, 48});
+            DrawFilledRect(s.green, Rgb8(0, 200, 0));
+            if (s.blueOverIt) DrawFilledRect({0, 0, 40, 40}, Rgb8(0, 0, 255));
+            DrawFilledRect({s.redX, 10, 12, 30}, Rgb8(255, 0, 0, 140));
+        };
+    };
+    std::vector<std::vector<uint8_t>> shown;
+    for (const Step& s : steps) shown.push_back(Frame(draw(s)));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        Display::RedrawNextFrame();
+        const std::vector<uint8_t> whole = Frame(draw(steps[i]));
+        ASSERT_EQ(shown[i].size(), whole.size());
+        int differing = 0;
+        for (size_t k = 0; k < whole.size(); ++k) differing += shown[i][k] != whole[k];
+        EXPECT_EQ(differing, 0);
+    }
+    // The green piece shows once the cover over it has gone.
+    EXPECT_EQ(At(shown[2], 10, 10), (Rgba{0, 200, 0, 255}));
+}
