@@ -158,9 +158,6 @@ struct DrawState {
     } prefix;
     std::vector<int> columns;
     std::vector<uint32_t> sampledRow;
-    uint8_t modulate[4][256];
-    uint32_t modulateFor = 0xffffffffu;  // the tint the tables hold
-    bool modulateBuilt = false;
     std::unordered_map<SampledKey, Sampled, SampledKeyHash> sampled;
     // Sampled copies asked for in the last frame and in this one: one seen once (a piece
     // fading or growing) is drawn directly rather than kept.
@@ -174,10 +171,8 @@ DrawState& D() {
 }
 
 constexpr int64_t kScaledKeepFrames = 120;
-// Pixels of a copy small enough to sample directly rather than through a scaled texture.
-constexpr int kSmallCopy = 64 * 64;
-// Largest copy kept sampled, and all of them together.
-constexpr int kSampledMaxPixels = 256 * 256;
+// Largest copy kept sampled (a screenful), and all of them together.
+constexpr int kSampledMaxPixels = 1280 * 1280;
 constexpr size_t kSampledMaxBytes = size_t(24) << 20;
 
 Command Base(Kind kind) {
@@ -614,35 +609,48 @@ void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vecto
     }
 }
 
-// The tint and alpha as tables, rebuilt only when the tint changes: a copy draws thousands of
-// pixels from 256 values each, and a board's balls and blocks share a few tints.
-const uint8_t (&TintTables(const Command& c))[4][256] {
-    auto& d = D();
-    const uint32_t tint = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
-    if (!d.modulateBuilt || d.modulateFor != tint) {
-        const uint8_t m[4] = {c.r, c.g, c.b, c.a};
-        for (int k = 0; k < 4; ++k)
-            for (unsigned v = 0; v < 256; ++v) d.modulate[k][v] = uint8_t(v * m[k] / 255);
-        d.modulateFor = tint;
-        d.modulateBuilt = true;
+// floor(v * m / 255) for each byte v of a pixel and m of the tint: lanes stay below 65,281,
+// where (x + 1 + (x >> 8)) >> 8 is x / 255 exactly.
+inline uint32_t TintPixel(uint32_t p, uint32_t tint) {
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const uint32_t x = (p >> k & 0xff) * (tint >> k & 0xff);
+        out |= ((x + 1 + (x >> 8)) >> 8) << k;
     }
-    return d.modulate;
+    return out;
+}
+
+// A row of texels times the tint (the target's byte order, alpha included), in place.
+void TintRow(uint32_t* px, size_t n, uint32_t tint) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(int(tint)), zero);
+    auto times = [&](__m128i v) {
+        v = _mm_mullo_epi16(v, m);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+        v = _mm_packus_epi16(times(_mm_unpacklo_epi8(v, zero)), times(_mm_unpackhi_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + x), v);
+    }
+#endif
+    for (; x < n; ++x) px[x] = TintPixel(px[x], tint);
 }
 
 // The tinted texels of row `y` of a nearest-sampled copy onto `dst`, at the given columns.
 void SampleRow(const Command& c, const Texture& t, const IRect& dst, int y, const std::vector<int>& columns,
-               const uint8_t (&mod)[4][256], uint32_t* out) {
+               uint32_t* out) {
     const bool flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
     const int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
     const uint8_t* row = t.pixels().data() + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * t.width() * 4;
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    for (size_t x = 0; x < columns.size(); ++x, o += 4) {
-        const uint8_t* s = row + columns[x];
-        o[0] = mod[0][s[0]];
-        o[1] = mod[1][s[1]];
-        o[2] = mod[2][s[2]];
-        o[3] = mod[3][s[3]];
-    }
+    for (size_t x = 0; x < columns.size(); ++x) std::memcpy(out + x, row + columns[x], 4);
+    if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return;
+    const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+    uint32_t tint;
+    std::memcpy(&tint, m, 4);
+    TintRow(out, columns.size(), tint);
 }
 
 // One row of tinted texels blended onto the target, four pixels at a time where the machine
@@ -729,9 +737,8 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
             Sampled made;
             made.pixels.resize(size_t(dst.w) * dst.h);
             SampleColumns(c, dst, dst.x, dst.w, d.columns);
-            const auto& mod = TintTables(c);
             for (int y = 0; y < dst.h; ++y)
-                SampleRow(c, *t, dst, dst.y + y, d.columns, mod, made.pixels.data() + size_t(y) * dst.w);
+                SampleRow(c, *t, dst, dst.y + y, d.columns, made.pixels.data() + size_t(y) * dst.w);
             made.lastUsed = GetBackend().renderedFrames;
             d.sampledBytes += made.pixels.size() * 4;
             kept = &d.sampled.emplace(key, std::move(made)).first->second;
@@ -745,9 +752,8 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
         std::vector<uint32_t>& row = d.sampledRow;
         row.resize(size_t(area.w));
         SampleColumns(c, dst, area.x, area.w, d.columns);
-        const auto& mod = TintTables(c);
         for (int y = area.y; y < area.y + area.h; ++y) {
-            SampleRow(c, *t, dst, y, d.columns, mod, row.data());
+            SampleRow(c, *t, dst, y, d.columns, row.data());
             BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w);
         }
     }
@@ -774,13 +780,10 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
             // The software renderer copies onto whole pixels, dropping the fractions; a copy
             // it would scale is scaled once, onto the same pixels.
             const int w = int(d.w), h = int(d.h);
-            // Small, tinted or translucent nearest copies are sampled straight onto the surface:
-            // for balls and blocks a texture of their own per size costs more than the copy, and
-            // the renderer blends an alpha-modulated copy through its slow path.
-            const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-            if (software && c.nearest && (w != s.w || h != s.h) && (tinted || w * h <= kSmallCopy) &&
-                CopySurface(r, c))
-                break;
+            // Scaled nearest copies are sampled straight onto the surface (and kept sampled while
+            // drawn frame after frame): the renderer blends an alpha-modulated copy through its
+            // slow path, and a piece growing as its panel opens would be scaled anew each frame.
+            if (software && c.nearest && (w != s.w || h != s.h) && CopySurface(r, c)) break;
             if (software && c.angle == 0 && c.flip == SDL_FLIP_NONE && (w != s.w || h != s.h) && w > 0 &&
                 h > 0) {
                 if (SDL_Texture* scaled = ScaledCopy(r, c, w, h)) {
