@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -102,8 +104,29 @@ public:
 
     void OnActiveChanged() override;
 
+    // The per-frame calls the world walks for; a class that keeps the empty default of one is
+    // left out of that walk.
+    enum Callback : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8 };
+    template <class T>
+    static constexpr uint8_t CallbacksOf() {
+        using Default = void (Behaviour::*)();
+        uint8_t has = kFixedUpdate | kUpdate | kLateUpdate | kOnGUI;
+        // Name lookup finds Behaviour's own only when no class on the way overrides it; an
+        // override out of reach (private) or overloaded counts as implemented.
+        if constexpr (requires { requires std::is_same_v<decltype(&T::FixedUpdate), Default>; })
+            has &= ~kFixedUpdate;
+        if constexpr (requires { requires std::is_same_v<decltype(&T::Update), Default>; }) has &= ~kUpdate;
+        if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), Default>; })
+            has &= ~kLateUpdate;
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnGUI), Default>; }) has &= ~kOnGUI;
+        return has;
+    }
+    uint8_t callbacks() const { return callbacks_; }
+
 private:
     friend class World;
+    friend class GameObject;
+    uint8_t callbacks_ = kFixedUpdate | kUpdate | kLateUpdate | kOnGUI;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -138,6 +161,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        if constexpr (std::is_base_of_v<Behaviour, T>) c->callbacks_ = Behaviour::CallbacksOf<T>();
         Attach(c);
         return c->isDestroyed() ? nullptr : c.get();
     }

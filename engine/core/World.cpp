@@ -14,15 +14,35 @@ void World::AddObject(std::shared_ptr<GameObject> go) { objects_.push_back(std::
 void World::RegisterBehaviour(Behaviour* b) {
     b->registered_ = true;
     behaviours_.push_back(b);
+    unstarted_.push_back(b);
+    uint8_t has = b->callbacks();
+    if (has & Behaviour::kFixedUpdate) fixedUpdates_.push_back(b);
+    if (has & Behaviour::kUpdate) updates_.push_back(b);
+    if (has & Behaviour::kLateUpdate) lateUpdates_.push_back(b);
+    if (has & Behaviour::kOnGUI) guis_.push_back(b);
 }
 
 void World::UnregisterBehaviour(Behaviour* b) {
-    for (auto& p : behaviours_)
-        if (p == b) {
-            p = nullptr;
-            behavioursHaveHoles_ = true;
-        }
+    auto clear = [b](std::vector<Behaviour*>& list) {
+        // Newest first: short-lived behaviours (balls, effects) sit near the end.
+        auto it = std::find(list.rbegin(), list.rend(), b);
+        if (it != list.rend()) *it = nullptr;
+    };
+    clear(behaviours_);
+    clear(unstarted_);
+    uint8_t has = b->callbacks();
+    if (has & Behaviour::kFixedUpdate) clear(fixedUpdates_);
+    if (has & Behaviour::kUpdate) clear(updates_);
+    if (has & Behaviour::kLateUpdate) clear(lateUpdates_);
+    if (has & Behaviour::kOnGUI) clear(guis_);
+    behavioursHaveHoles_ = true;
     b->registered_ = false;
+}
+
+void World::CompactLists() {
+    for (auto* list : {&behaviours_, &unstarted_, &fixedUpdates_, &updates_, &lateUpdates_, &guis_})
+        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    behavioursHaveHoles_ = false;
 }
 
 std::vector<GameObject*> World::Roots() const {
@@ -138,33 +158,36 @@ void World::Reset() {
     w.pendingDestroy_.clear();
     for (GameObject* r : w.Roots()) w.DestroyObjectNow(r);
     w.objects_.clear();
-    w.behaviours_.erase(std::remove(w.behaviours_.begin(), w.behaviours_.end(), nullptr), w.behaviours_.end());
-    w.behavioursHaveHoles_ = false;
+    w.CompactLists();
     w.sceneName_.clear();
 }
 
 template <class Fn>
-void World::ForEachLive(Fn&& fn) {
-    size_t n = behaviours_.size();  // made during the walk: next pass
+void World::ForEachLive(std::vector<Behaviour*>& list, Fn&& fn) {
+    size_t n = list.size();  // made during the walk: next pass
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = list[i];
         if (b && b->isActiveAndEnabled()) fn(b);
     }
 }
 
 void World::RunStarts() {
-    size_t n = behaviours_.size();
+    size_t n = unstarted_.size();
+    bool startedAny = false;
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
+        Behaviour* b = unstarted_[i];
         if (b && !b->started_ && b->isActiveAndEnabled()) {
             b->started_ = true;
+            startedAny = true;
             b->Start();
         }
     }
+    // Inactive ones wait, in order, for a later pass; those made by a Start are kept too.
+    if (startedAny) std::erase_if(unstarted_, [](Behaviour* b) { return b == nullptr || b->started_; });
 }
 
 void World::RunFixedUpdate() {
-    ForEachLive([](Behaviour* b) {
+    ForEachLive(fixedUpdates_, [](Behaviour* b) {
         if (b->started_) b->FixedUpdate();
     });
     for (size_t i = 0; i < fixedListeners_.size(); ++i) {
@@ -175,31 +198,31 @@ void World::RunFixedUpdate() {
 
 void World::RunUpdate() {
     RunStarts();
-    ForEachLive([](Behaviour* b) {
+    ForEachLive(updates_, [](Behaviour* b) {
         if (b->started_) b->Update();
     });
 }
 
 void World::RunLateUpdate() {
-    ForEachLive([](Behaviour* b) {
+    ForEachLive(lateUpdates_, [](Behaviour* b) {
         if (b->started_) b->LateUpdate();
     });
 }
 
 void World::RunGUI() {
-    ForEachLive([](Behaviour* b) {
+    ForEachLive(guis_, [](Behaviour* b) {
         if (b->started_) b->OnGUI();
     });
 }
 
 void World::BroadcastFocus(bool focus) {
-    ForEachLive([focus](Behaviour* b) { b->OnApplicationFocus(focus); });
+    ForEachLive(behaviours_, [focus](Behaviour* b) { b->OnApplicationFocus(focus); });
 }
 void World::BroadcastPause(bool pause) {
-    ForEachLive([pause](Behaviour* b) { b->OnApplicationPause(pause); });
+    ForEachLive(behaviours_, [pause](Behaviour* b) { b->OnApplicationPause(pause); });
 }
 void World::BroadcastQuit() {
-    ForEachLive([](Behaviour* b) { b->OnApplicationQuit(); });
+    ForEachLive(behaviours_, [](Behaviour* b) { b->OnApplicationQuit(); });
 }
 
 void World::FlushDestroyed() {
@@ -212,10 +235,7 @@ void World::FlushDestroyed() {
             if (o) DestroyImmediate(o);
         }
     }
-    if (behavioursHaveHoles_) {
-        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-        behavioursHaveHoles_ = false;
-    }
+    if (behavioursHaveHoles_) CompactLists();
 }
 
 int World::AddFixedStepListener(std::function<void()> fn) {

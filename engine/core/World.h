@@ -83,10 +83,15 @@ private:
     void DestroyObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     template <class Fn>
-    void ForEachLive(Fn&& fn);
+    void ForEachLive(std::vector<Behaviour*>& list, Fn&& fn);
+    void CompactLists();
 
     std::vector<std::shared_ptr<GameObject>> objects_;
+    // Registration order, all of them; the lists below keep it for the behaviours each call is
+    // for. Removal leaves holes (walks may be running) until the end of the frame.
     std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> fixedUpdates_, updates_, lateUpdates_, guis_;
+    std::vector<Behaviour*> unstarted_;
     bool behavioursHaveHoles_ = false;
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::pair<int, std::function<void()>>> fixedListeners_;

@@ -34,9 +34,7 @@ class WorldTest : public ::testing::Test {
 protected:
     void TearDown() override { World::Reset(); }
     Journal j;
-    Hooks* Add(GameObject& go, const std::string& name) {
-        return go.AddComponent<Hooks>(&j, name);
-    }
+    Hooks* Add(GameObject& go, const std::string& name) { return go.AddComponent<Hooks>(&j, name); }
     void Frame() {
         World& w = World::Get();
         w.RunStarts();
@@ -71,8 +69,8 @@ TEST_F(WorldTest, BehaviourAddedDuringUpdateStartsNextFrame) {
     };
     Frame();
     Frame();
-    std::vector<std::string> expect{"a:awake", "a:enable", "a:start", "a:update", "b:awake", "b:enable",
-                                    "a:late", "b:start", "a:update", "b:update", "a:late", "b:late"};
+    std::vector<std::string> expect{"a:awake", "a:enable", "a:start",  "a:update", "b:awake", "b:enable",
+                                    "a:late",  "b:start",  "a:update", "b:update", "a:late",  "b:late"};
     EXPECT_EQ(j.lines, expect);
 }
 
@@ -160,4 +158,202 @@ TEST_F(WorldTest, DestroyingComponentKeepsObject) {
     EXPECT_FALSE(go->isDestroyed());
     EXPECT_EQ(go->GetComponent<Hooks>(), nullptr);
     EXPECT_EQ(j.lines.back(), "x:destroy");
+}
+
+namespace {
+
+// Behaviours that implement some of the per-frame calls, to check that those without one are
+// still called in registration order for the others.
+struct Logger : Behaviour {
+    ENGINE_TYPE(Logger, Behaviour)
+public:
+    Logger(Journal* j, std::string n) : j(j), tagName(std::move(n)) {}
+    Journal* j;
+    std::string tagName;
+    void Log(const char* what) { j->lines.push_back(tagName + ":" + what); }
+    void Start() override { Log("start"); }
+};
+struct OnlyFixed : Logger {
+    ENGINE_TYPE(OnlyFixed, Logger)
+public:
+    using Logger::Logger;
+    void FixedUpdate() override { Log("fixed"); }
+};
+struct OnlyLate : Logger {
+    ENGINE_TYPE(OnlyLate, Logger)
+public:
+    using Logger::Logger;
+    void LateUpdate() override { Log("late"); }
+};
+struct OnlyGui : Logger {
+    ENGINE_TYPE(OnlyGui, Logger)
+public:
+    using Logger::Logger;
+    void OnGUI() override { Log("gui"); }
+};
+// Its update does its own work and then the default's.
+struct CallsBase : Logger {
+    ENGINE_TYPE(CallsBase, Logger)
+public:
+    using Logger::Logger;
+    void Update() override {
+        Log("update");
+        Behaviour::Update();
+    }
+};
+// Inherits its update from a class between it and Behaviour.
+struct InheritsUpdate : CallsBase {
+    ENGINE_TYPE(InheritsUpdate, CallsBase)
+public:
+    using CallsBase::CallsBase;
+};
+// Overrides out of reach of the world.
+struct PrivateUpdate : Logger {
+    ENGINE_TYPE(PrivateUpdate, Logger)
+public:
+    using Logger::Logger;
+
+private:
+    void Update() override { Log("update"); }
+};
+
+}  // namespace
+
+TEST_F(WorldTest, BehavioursAreCalledOnlyForWhatTheyImplementInRegistrationOrder) {
+    auto go = GameObject::Create("a");
+    go->AddComponent<OnlyLate>(&j, "late");
+    go->AddComponent<Logger>(&j, "none");
+    go->AddComponent<PrivateUpdate>(&j, "private");
+    go->AddComponent<OnlyFixed>(&j, "fixed");
+    go->AddComponent<InheritsUpdate>(&j, "inherits");
+    go->AddComponent<OnlyGui>(&j, "gui");
+    go->AddComponent<CallsBase>(&j, "base");
+    for (int frame = 0; frame < 2; ++frame) {
+        Frame();
+        World::Get().RunGUI();
+    }
+    std::vector<std::string> frame{"fixed:fixed", "private:update", "inherits:update",
+                                   "base:update", "late:late",      "gui:gui"};
+    std::vector<std::string> expect{"late:start",     "none:start", "private:start", "fixed:start",
+                                    "inherits:start", "gui:start",  "base:start"};
+    expect.insert(expect.end(), frame.begin(), frame.end());
+    expect.insert(expect.end(), frame.begin(), frame.end());
+    EXPECT_EQ(j.lines, expect);
+    EXPECT_EQ(Behaviour::CallbacksOf<Logger>(), 0);
+    EXPECT_EQ(Behaviour::CallbacksOf<CallsBase>(), Behaviour::kUpdate);
+}
+
+TEST_F(WorldTest, ChangesDuringAnUpdateWalkFollowTheFrameOrder) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int walker;  // whose update of the second frame makes the change: 0 a, 1 b, 2 c
+        std::function<void(Hooks* a, Hooks* b, Hooks* c)> change;
+        Lines second, third;
+    };
+    const std::vector<Case> cases = {
+        {"a later one destroyed at once is not called",
+         0,
+         [](Hooks*, Hooks*, Hooks* c) { World::DestroyImmediate(c); },
+         {"a:update", "c:disable", "c:destroy", "b:update", "a:late", "b:late"},
+         {"a:update", "b:update", "a:late", "b:late"}},
+        {"a later one queued for destroy still runs this frame",
+         0,
+         [](Hooks*, Hooks*, Hooks* c) { World::Destroy(c); },
+         {"a:update", "b:update", "c:update", "a:late", "b:late", "c:late", "c:disable", "c:destroy"},
+         {"a:update", "b:update", "a:late", "b:late"}},
+        {"an earlier one destroyed at once",
+         2,
+         [](Hooks* a, Hooks*, Hooks*) { World::DestroyImmediate(a); },
+         {"a:update", "b:update", "c:update", "a:disable", "a:destroy", "b:late", "c:late"},
+         {"b:update", "c:update", "b:late", "c:late"}},
+        {"a later one disabled is skipped",
+         0,
+         [](Hooks*, Hooks*, Hooks* c) { c->setEnabled(false); },
+         {"a:update", "c:disable", "b:update", "a:late", "b:late"},
+         {"a:update", "b:update", "a:late", "b:late"}},
+        {"an earlier one enabled again is called from the next pass on",
+         1,
+         [](Hooks* a, Hooks*, Hooks*) { a->setEnabled(true); },
+         {"b:update", "a:enable", "c:update", "a:late", "b:late", "c:late"},
+         {"a:update", "b:update", "c:update", "a:late", "b:late", "c:late"}},
+        {"a later one disabled and enabled again keeps its place",
+         0,
+         [](Hooks*, Hooks* b, Hooks*) {
+             b->setEnabled(false);
+             b->setEnabled(true);
+         },
+         {"a:update", "b:disable", "b:enable", "b:update", "c:update", "a:late", "b:late", "c:late"},
+         {"a:update", "b:update", "c:update", "a:late", "b:late", "c:late"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto go = GameObject::Create("x");
+        Hooks* hooks[] = {Add(*go, "a"), Add(*go, "b"), Add(*go, "c")};
+        Frame();
+        if (tc.walker == 1) hooks[0]->setEnabled(false);  // the one enabled again
+        Hooks* walker = hooks[tc.walker];
+        bool changed = false;
+        walker->onUpdate = [&] {
+            if (!changed) tc.change(hooks[0], hooks[1], hooks[2]);
+            changed = true;
+        };
+        j.lines.clear();
+        Frame();
+        EXPECT_EQ(j.lines, tc.second);
+        j.lines.clear();
+        Frame();
+        EXPECT_EQ(j.lines, tc.third);
+        World::Reset();
+        j.lines.clear();
+    }
+}
+
+TEST_F(WorldTest, StartRunsOnceBeforeTheFirstUpdateWheneverTheBehaviourComesAlive) {
+    auto a = GameObject::Create("a");
+    auto b = GameObject::Create("b");
+    Hooks* ha = Add(*a, "a");
+    Hooks* hb = Add(*b, "b");
+    b->SetActive(false);
+    hb->setEnabled(false);
+    Frame();
+    // Enabled during a's update, after the starts of this frame: not updated before its start.
+    bool woken = false;
+    ha->onUpdate = [&] {
+        if (woken) return;
+        woken = true;
+        b->SetActive(true);
+        hb->setEnabled(true);
+    };
+    j.lines.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"a:update", "b:enable", "a:late", "b:start", "a:update",
+                                                 "b:update", "a:late", "b:late"}));
+    // Off and on again: no second start.
+    j.lines.clear();
+    b->SetActive(false);
+    b->SetActive(true);
+    Frame();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"b:disable", "b:enable", "a:update", "b:update", "a:late",
+                                                 "b:late"}));
+}
+
+TEST_F(WorldTest, BehaviourMadeInStartStartsInTheSameFrameBeforeUpdates) {
+    struct Maker : Logger {
+        ENGINE_TYPE(Maker, Logger)
+      public:
+        using Logger::Logger;
+        std::function<void()> onStart;
+        void Start() override {
+            Log("start");
+            if (onStart) onStart();
+        }
+    };
+    auto go = GameObject::Create("x");
+    Maker* m = go->AddComponent<Maker>(&j, "m");
+    m->onStart = [&] { Add(*go, "made"); };
+    Frame();
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"m:start", "made:awake", "made:enable", "made:start",
+                                                 "made:update", "made:late"}));
 }
