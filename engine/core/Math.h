@@ -53,6 +53,12 @@ constexpr float kDeg2Rad = 3.14159265358979323846f / 180.f;
 constexpr float kRad2Deg = 180.f / 3.14159265358979323846f;
 
 inline Vec2 Rotate(Vec2 v, float degrees) {
+    if (degrees == 0) {
+        // Most transforms never turn: the same sums as below with cos 1 and sin +-0 (the sign
+        // of the angle), bit for bit, without the trigonometry.
+        float s = degrees * kDeg2Rad;
+        return {v.x - v.y * s, v.x * s + v.y};
+    }
     float c = std::cos(degrees * kDeg2Rad), s = std::sin(degrees * kDeg2Rad);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }

@@ -1,7 +1,6 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/core/World.h"
 #include "engine/render/Display.h"
@@ -11,13 +10,13 @@ namespace engine {
 
 namespace {
 
-// Sibling indices from the scene root down: lexicographic order is hierarchy order.
-std::vector<int> HierarchyPath(const GameObject* go, const std::unordered_map<const GameObject*, int>& rootIndex) {
+// Sibling indices from the scene root down, the root numbered by its object's id (objects are
+// kept in the order they were made, ids rise in it): lexicographic order is hierarchy order.
+std::vector<int> HierarchyPath(const GameObject* go) {
     std::vector<int> path;
     const Transform* t = &go->transform();
     for (; t->parent(); t = t->parent()) path.push_back(t->GetSiblingIndex());
-    auto it = rootIndex.find(t->gameObject());
-    path.push_back(it == rootIndex.end() ? 0 : it->second);
+    path.push_back(t->gameObject()->instanceId());
     std::reverse(path.begin(), path.end());
     return path;
 }
@@ -123,14 +122,9 @@ std::vector<Canvas::DrawEntry> Canvas::DrawList() {
         Canvas* canvas;
         std::vector<int> path;
     };
-    std::unordered_map<const GameObject*, int> rootIndex;
-    {
-        int i = 0;
-        for (GameObject* r : World::Get().Roots()) rootIndex[r] = i++;
-    }
     std::vector<Item> canvases;
     for (Canvas* c : Live(Canvases()))
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) canvases.push_back({c, HierarchyPath(c->gameObject(), rootIndex)});
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) canvases.push_back({c, HierarchyPath(c->gameObject())});
     std::sort(canvases.begin(), canvases.end(), [](const Item& a, const Item& b) {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return a.path < b.path;

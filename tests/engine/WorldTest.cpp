@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/World.h"
 
 using namespace engine;
@@ -356,4 +358,21 @@ TEST_F(WorldTest, BehaviourMadeInStartStartsInTheSameFrameBeforeUpdates) {
     Frame();
     EXPECT_EQ(j.lines, (std::vector<std::string>{"m:start", "made:awake", "made:enable", "made:start",
                                                  "made:update", "made:late"}));
+}
+
+TEST(RotateTest, UnturnedRotationGivesTheTrigonometricResultBitForBit) {
+    // Signed zeros included: a save or a replay must not see -0 turn into 0.
+    const float values[] = {0.f, -0.f, 1.5f, -2.25f, 1e-30f, -7e20f};
+    for (float degrees : {0.f, -0.f})
+        for (float x : values)
+            for (float y : values) {
+                float c = std::cos(degrees * kDeg2Rad), s = std::sin(degrees * kDeg2Rad);
+                Vec2 want{x * c - y * s, x * s + y * c};
+                Vec2 got = Rotate({x, y}, degrees);
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y) + " by " + std::to_string(degrees));
+                EXPECT_EQ(std::signbit(got.x), std::signbit(want.x));
+                EXPECT_EQ(std::signbit(got.y), std::signbit(want.y));
+                EXPECT_EQ(got.x, want.x);
+                EXPECT_EQ(got.y, want.y);
+            }
 }
