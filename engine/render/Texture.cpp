@@ -117,9 +117,8 @@ const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w
     w = std::min(w, t.width_ - x);
     h = std::min(h, t.height_ - y);
     if (w <= 0 || h <= 0) return kNone;
-    const std::array<int, 4> key{x, y, w, h};
-    for (const auto& [area, region] : t.regions_)
-        if (area == key) return region;
+    const uint64_t key = uint64_t(uint16_t(x)) << 48 | uint64_t(uint16_t(y)) << 32 | uint64_t(uint16_t(w)) << 16 | uint16_t(h);
+    if (auto it = t.regions_.find(key); it != t.regions_.end()) return it->second;
     Region r;
     r.opaque = true;
     r.uniform = true;
@@ -132,10 +131,9 @@ const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w
             r.uniform = r.uniform && std::memcmp(p, first, 4) == 0;
         }
     }
-    // Atlases are drawn in a few dozen regions; a bound keeps an odd caller from growing it.
-    if (t.regions_.size() >= 256) t.regions_.clear();
-    t.regions_.push_back({key, r});
-    return t.regions_.back().second;
+    // Atlases are drawn in a few hundred regions; a bound keeps an odd caller from growing it.
+    if (t.regions_.size() >= 4096) t.regions_.clear();
+    return t.regions_.emplace(key, r).first->second;
 }
 
 SDL_Texture* TextureAccess::Native(Texture& t) {
