@@ -21,6 +21,16 @@ bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out) 
         uint8_t* o = out.data();
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + size_t(y) * src->pitch);
+            if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+                // Red and blue change places; green and alpha stay.
+                auto* dst = reinterpret_cast<uint32_t*>(o);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    dst[x] = (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16;
+                }
+                o += size_t(w) * 4;
+                continue;
+            }
             for (int x = 0; x < w; ++x, o += 4) {
                 const uint32_t p = row[x];
                 o[0] = uint8_t(p >> 16);
