@@ -13,19 +13,25 @@ std::optional<RgbaImage> DecodePng(std::string_view bytes) {
     if (!rw) return std::nullopt;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_LoadTyped_RW(rw, 1, "PNG"), &SDL_FreeSurface);
     if (!loaded) return std::nullopt;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgba(
-        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), &SDL_FreeSurface);
-    if (!rgba) return std::nullopt;
+    // Most images decode as RGBA already: copied once, without a converted surface between.
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> converted(nullptr, &SDL_FreeSurface);
+    SDL_Surface* rgba = loaded.get();
+    if (rgba->format->format != SDL_PIXELFORMAT_RGBA32) {
+        converted.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        if (!converted) return std::nullopt;
+        rgba = converted.get();
+    }
     RgbaImage img;
     img.width = rgba->w;
     img.height = rgba->h;
-    img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
-    SDL_LockSurface(rgba.get());
-    for (int y = 0; y < img.height; ++y)
-        std::memcpy(&img.pixels[static_cast<size_t>(y) * img.width * 4],
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(img.width) * 4);
-    SDL_UnlockSurface(rgba.get());
+    const size_t row = static_cast<size_t>(img.width) * 4;
+    img.pixels.reserve(row * img.height);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        img.pixels.insert(img.pixels.end(), src, src + row);
+    }
+    SDL_UnlockSurface(rgba);
     return img;
 }
 

@@ -21,6 +21,16 @@ bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out) 
         uint8_t* o = out.data();
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + size_t(y) * src->pitch);
+            if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+                // Red and blue change places; green and alpha stay.
+                auto* dst = reinterpret_cast<uint32_t*>(o);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    dst[x] = (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16;
+                }
+                o += size_t(w) * 4;
+                continue;
+            }
             for (int x = 0; x < w; ++x, o += 4) {
                 const uint32_t p = row[x];
                 o[0] = uint8_t(p >> 16);
@@ -117,9 +127,8 @@ const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w
     w = std::min(w, t.width_ - x);
     h = std::min(h, t.height_ - y);
     if (w <= 0 || h <= 0) return kNone;
-    const std::array<int, 4> key{x, y, w, h};
-    for (const auto& [area, region] : t.regions_)
-        if (area == key) return region;
+    const uint64_t key = uint64_t(uint16_t(x)) << 48 | uint64_t(uint16_t(y)) << 32 | uint64_t(uint16_t(w)) << 16 | uint16_t(h);
+    if (auto it = t.regions_.find(key); it != t.regions_.end()) return it->second;
     Region r;
     r.opaque = true;
     r.uniform = true;
@@ -132,10 +141,9 @@ const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w
             r.uniform = r.uniform && std::memcmp(p, first, 4) == 0;
         }
     }
-    // Atlases are drawn in a few dozen regions; a bound keeps an odd caller from growing it.
-    if (t.regions_.size() >= 256) t.regions_.clear();
-    t.regions_.push_back({key, r});
-    return t.regions_.back().second;
+    // Atlases are drawn in a few hundred regions; a bound keeps an odd caller from growing it.
+    if (t.regions_.size() >= 4096) t.regions_.clear();
+    return t.regions_.emplace(key, r).first->second;
 }
 
 SDL_Texture* TextureAccess::Native(Texture& t) {

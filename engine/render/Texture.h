@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -47,8 +48,8 @@ class Texture : public Object {
         bool uniform = false;  // every pixel the same
         std::array<uint8_t, 4> rgba{};
     };
-    // Regions (x, y, w, h) already looked at, with what was found.
-    std::vector<std::pair<std::array<int, 4>, Region>> regions_;
+    // Regions already looked at, with what was found, by x, y, w and h in 16 bits each.
+    std::unordered_map<uint64_t, Region> regions_;
 };
 
 // Border widths in texture pixels for 9-slicing.

@@ -24,6 +24,7 @@ void GraphicRaycaster::Raycast(Vec2 screen, const Camera* cam, std::vector<Rayca
     if (!ui_detail::ScreenToCanvas(*root, cam, screen, cp)) return;
     size_t first = out.size();
     int depth = 0;
+    ui_detail::CanvasMappingScope mapping(*root, cam);
     ui_detail::WalkCanvas(
         *root, cam,
         [&](const ui_detail::UiNode& node) {

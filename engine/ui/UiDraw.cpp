@@ -61,6 +61,7 @@ void DrawGraphic(const Canvas& root, const Camera* cam, const UiNode& node, Grap
 }
 
 void DrawCanvas(const Canvas& root, const Camera* cam) {
+    CanvasMappingScope mapping(root, cam);
     float ppu = PixelsPerUnit(root, cam);
     WalkCanvas(
         root, cam,
@@ -96,10 +97,25 @@ Vec2 CanvasToScreen(const Canvas& root, const Camera* cam, Vec2 p) {
         if (!cam) return w.xy();
         return cam->WorldToScreen(w, Display::width(), Display::height());
     }
+    const auto& m = CanvasMappingScope::Current();
+    if (m.root == &root && m.camera == cam) return {m.x0 + p.x * m.scale, m.y0 - p.y * m.scale};
     Rect r = root.pixelRect();
     float sf = root.scaleFactor();
     return {r.x + r.width * 0.5f + p.x * sf, r.y + r.height * 0.5f - p.y * sf};
 }
+
+CanvasMappingScope::Mapping& CanvasMappingScope::Current() {
+    static Mapping m;
+    return m;
+}
+
+CanvasMappingScope::CanvasMappingScope(const Canvas& root, const Camera* camera) : before_(Current()) {
+    if (root.renderMode == RenderMode::WorldSpace) return;
+    const Rect r = root.pixelRect();
+    Current() = {&root, camera, r.x + r.width * 0.5f, r.y + r.height * 0.5f, root.scaleFactor()};
+}
+
+CanvasMappingScope::~CanvasMappingScope() { Current() = before_; }
 
 bool ScreenToCanvas(const Canvas& root, const Camera* cam, Vec2 screen, Vec2& out) {
     if (root.renderMode == RenderMode::WorldSpace) {

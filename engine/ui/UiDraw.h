@@ -11,6 +11,26 @@ void EnsureCanvasDrawer();
 void DrawCanvases(Camera* camera);
 
 Vec2 CanvasToScreen(const Canvas& root, const Camera* camera, Vec2 p);
+
+// While alive, CanvasToScreen for this screen-space canvas uses its screen rect and scale as
+// they were at the start: a walk asks for them at every vertex and they cannot change within it.
+class CanvasMappingScope {
+  public:
+    CanvasMappingScope(const Canvas& root, const Camera* camera);
+    ~CanvasMappingScope();
+    CanvasMappingScope(const CanvasMappingScope&) = delete;
+    CanvasMappingScope& operator=(const CanvasMappingScope&) = delete;
+
+  private:
+    struct Mapping {
+        const Canvas* root = nullptr;
+        const Camera* camera = nullptr;
+        float x0 = 0, y0 = 0, scale = 1;
+    };
+    Mapping before_;
+    friend Vec2 CanvasToScreen(const Canvas&, const Camera*, Vec2);
+    static Mapping& Current();
+};
 bool ScreenToCanvas(const Canvas& root, const Camera* camera, Vec2 screen, Vec2& out);
 // Screen pixels per canvas unit at the canvas root.
 float PixelsPerUnit(const Canvas& root, const Camera* camera);
