@@ -181,12 +181,14 @@ float CanvasScaler::ComputeScaleFactor(Vec2 screen) const {
 }
 
 namespace {
+// Asked by every selectable every frame: reads the components in place, no list is made.
 template <class Fn>
 void ForGroupsUp(const GameObject& go, Fn&& fn) {
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->isActiveAndEnabled()) continue;
+        for (const auto& c : t->gameObject()->components()) {
+            auto* g = TypeCast<CanvasGroup>(c.get());
+            if (!g || !g->isActiveAndEnabled()) continue;
             fn(*g);
             if (g->ignoreParentGroups) stop = true;
         }
