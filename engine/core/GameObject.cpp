@@ -109,6 +109,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (on) World::Get().startsPending_ = true;
     OnActiveChanged();
 }
 
@@ -151,6 +152,7 @@ void GameObject::RefreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (now) World::Get().startsPending_ = true;
     // All flags first, so that the hooks PropagateActive runs see the whole new state.
     for (Transform* child : transform_->children()) child->gameObject()->RefreshActiveInHierarchy();
 }

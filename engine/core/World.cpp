@@ -15,6 +15,7 @@ void World::RegisterBehaviour(Behaviour* b) {
     b->registered_ = true;
     behaviours_.push_back(b);
     unstarted_.push_back(b);
+    startsPending_ = true;
     uint8_t has = b->callbacks();
     if (has & Behaviour::kFixedUpdate) fixedUpdates_.push_back(b);
     if (has & Behaviour::kUpdate) updates_.push_back(b);
@@ -172,6 +173,8 @@ void World::ForEachLive(std::vector<Behaviour*>& list, Fn&& fn) {
 }
 
 void World::RunStarts() {
+    if (!startsPending_) return;
+    startsPending_ = false;  // what a Start changes is seen by the next pass
     size_t n = unstarted_.size();
     bool startedAny = false;
     for (size_t i = 0; i < n; ++i) {

@@ -92,6 +92,9 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> fixedUpdates_, updates_, lateUpdates_, guis_;
     std::vector<Behaviour*> unstarted_;
+    // Set when a behaviour is registered, enabled or comes active: only then may one of
+    // unstarted_ have become startable since the last walk of it.
+    bool startsPending_ = false;
     bool behavioursHaveHoles_ = false;
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::pair<int, std::function<void()>>> fixedListeners_;
