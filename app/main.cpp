@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
     lo.screenshotAt = opt.screenshotAt;
     lo.drawEveryFrame = opt.drawEveryFrame;
     lo.vsync = Display::hasVSync();
+    lo.refreshRate = Display::refreshRate();
     lo.fixedFrameStep = recorder.recording();
     int code = loop.Run(lo);
     recorder.Stop();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <string_view>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -106,6 +108,24 @@ void ReleaseSdl() {
     St().videoStarted = false;
 }
 
+// The OpenGL driver's name when it rasterises on the CPU (Mesa's llvmpipe, softpipe), else
+// empty; a renderer the user named (SDL_RENDER_DRIVER) is kept as it is.
+std::string SoftwareGlName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::string_view(info.name).rfind("opengl", 0) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return {};
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (text.find(cpu) != std::string::npos) return text;
+    return {};
+}
+
 bool Fail(const std::string& what) {
     Log::Error(what + ": " + SDL_GetError());
     ReleaseSdl();
@@ -178,6 +198,23 @@ bool Display::Open(const DisplayConfig& config) {
             b.renderer = SDL_CreateRenderer(b.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
         }
         if (!b.renderer) return Fail("Cannot make the renderer");
+        if (std::string gl = SoftwareGlName(b.renderer); !gl.empty()) {
+            // A rasteriser on the CPU behind OpenGL costs several times the software renderer's
+            // time for the same frames; the software renderer presents through the window's
+            // own surface and the loop paces itself.
+            // A window holds one renderer at a time.
+            SDL_DestroyRenderer(b.renderer);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            b.renderer = SDL_CreateRenderer(b.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+            if (b.renderer) {
+                Log::Info("OpenGL here is drawn by the CPU (" + gl + "): the software renderer draws instead");
+            } else {
+                Log::Warning(std::string("No software renderer, keeping OpenGL: ") + SDL_GetError());
+                SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+                b.renderer = SDL_CreateRenderer(b.window, -1, flags);
+            }
+            if (!b.renderer) return Fail("Cannot make the renderer");
+        }
         // Frames are drawn at the design size, then scaled into the window, so the game never
         // sees the window's size and a screenshot is the frame itself.
         b.frame = SDL_CreateTexture(b.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, b.width,
@@ -213,6 +250,15 @@ bool Display::hasVSync() {
     if (!b.renderer || !b.window) return false;
     SDL_RendererInfo info{};
     return SDL_GetRendererInfo(b.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+int Display::refreshRate() {
+    auto& b = GetBackend();
+    if (!b.window) return 0;
+    const int index = SDL_GetWindowDisplayIndex(b.window);
+    SDL_DisplayMode mode{};
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+    return std::max(0, mode.refresh_rate);
 }
 
 void Display::PumpEvents() {

@@ -25,6 +25,8 @@ class Display {
     static bool isOpen();
     // Whether presenting a frame waits for the screen's refresh (never headless).
     static bool hasVSync();
+    // The window's display refresh rate in Hz; 0 when unknown or headless.
+    static int refreshRate();
 
     // Pointer and Escape events go to Input in design pixels; a window close asks the
     // application to quit; focus changes wait for TakeFocusChanges.

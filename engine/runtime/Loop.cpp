@@ -16,6 +16,11 @@ namespace engine {
 
 namespace {
 constexpr int kDefaultFrameRate = 60;
+// Frames over which a vsync present is checked, and the share of the refresh period below
+// which their average shows it did not wait (some software renderers report vsync and never
+// block, which would run the game flat out).
+constexpr int kVsyncCheckFrames = 60;
+constexpr double kVsyncShortestShare = 0.8;
 }  // namespace
 
 void Loop::RunFrame(float realDelta) {
@@ -77,6 +82,9 @@ int Loop::Run(const LoopOptions& options) {
     auto last = clock::now();
     auto nextFrame = last;
     int64_t frames = 0;
+    vsyncPaces_ = true;
+    auto checkStart = last;
+    int checkFrames = 0;
     auto shoot = [&] {
         if (options.screenshotPath.empty() || !screenshot || screenshotWritten_) return;
         if (screenshot(options.screenshotPath)) {
@@ -110,7 +118,7 @@ int Loop::Run(const LoopOptions& options) {
                                                  std::chrono::duration<double>(options.headlessFrameStep)),
                                  clock::now() - std::chrono::milliseconds(100));
             std::this_thread::sleep_until(nextFrame);
-        } else if (!options.headless && (Time::vSyncCount() == 0 || !options.vsync)) {
+        } else if (!options.headless && (Time::vSyncCount() == 0 || !options.vsync || !vsyncPaces_)) {
             const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : kDefaultFrameRate;
             // Paced from the last frame's planned end, so sleeps that wake late do not add up.
             auto period =
@@ -118,6 +126,21 @@ int Loop::Run(const LoopOptions& options) {
             nextFrame = std::max(nextFrame + period, frameStart);
             if (nextFrame - frameStart > period) nextFrame = frameStart + period;
             std::this_thread::sleep_until(nextFrame);
+        } else if (!options.headless && ++checkFrames == kVsyncCheckFrames) {
+            const auto now = clock::now();
+            const int hz = options.refreshRate > 0 ? options.refreshRate
+                           : Time::targetFrameRate() > 0 ? Time::targetFrameRate()
+                                                         : kDefaultFrameRate;
+            const double averageS = std::chrono::duration<double>(now - checkStart).count() / checkFrames;
+            if (averageS < kVsyncShortestShare / hz) {
+                vsyncPaces_ = false;
+                nextFrame = now;
+                Log::Info("presenting does not wait for the display's refresh (" +
+                             std::to_string(int(averageS * 1000 + 0.5)) + " ms a frame at " + std::to_string(hz) +
+                             " Hz): frames are paced by the clock");
+            }
+            checkStart = now;
+            checkFrames = 0;
         }
     }
     World::Get().BroadcastQuit();

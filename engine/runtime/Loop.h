@@ -26,6 +26,9 @@ struct LoopOptions {
     // Whether presenting waits for the display's refresh; without it a window paces itself to
     // the target frame rate (60 unless the game sets one).
     bool vsync = false;
+    // The display's refresh rate in Hz (0: unknown, taken as the target frame rate). A present
+    // that claims to wait for it but lets frames come much faster is paced as without vsync.
+    int refreshRate = 0;
 };
 
 // Real time the last frame spent in the game's logic and in drawing.
@@ -55,6 +58,8 @@ class Loop {
     // One frame that took `realDelta` seconds of real time.
     void RunFrame(float realDelta);
     bool screenshotWritten() const { return screenshotWritten_; }
+    // False once a run found that presenting does not wait for the display's refresh.
+    bool vsyncPaces() const { return vsyncPaces_; }
     static const FrameTimes& lastFrameTimes() { return times_; }
 
   private:
@@ -62,6 +67,7 @@ class Loop {
     bool screenshotWritten_ = false;
     // Run decides per frame; frames run one by one (tests) are always drawn.
     bool drawNext_ = true;
+    bool vsyncPaces_ = true;
     static inline FrameTimes times_{};
 };
 

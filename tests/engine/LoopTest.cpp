@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "engine/core/World.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/InputRecorder.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/Loop.h"
 #include "engine/runtime/Time.h"
 
@@ -200,4 +203,32 @@ TEST_F(LoopTest, RecordedWindowInputReplaysFrameForFrame) {
     opt.maxFrames = 50;
     loop.Run(opt);
     EXPECT_EQ(replay->frames, recorded);
+}
+
+// A window whose present claims vsync: when it returns at once the loop paces itself, when it
+// waits for the refresh the loop leaves pacing to it.
+TEST_F(LoopTest, AVsyncPresentThatDoesNotWaitIsPacedByTheClock) {
+    using clock = std::chrono::steady_clock;
+    struct Case {
+        double presentS;  // how long the present blocks
+        bool paces;
+    };
+    constexpr int kRefresh = 240;
+    for (Case c : {Case{0, false}, Case{1.0 / kRefresh, true}}) {
+        Time::Reset();
+        LogCapture log;
+        Loop loop;
+        loop.render = [&] { std::this_thread::sleep_for(std::chrono::duration<double>(c.presentS)); };
+        LoopOptions opt;
+        opt.vsync = true;
+        opt.refreshRate = kRefresh;
+        opt.maxFrames = 72;
+        const auto t0 = clock::now();
+        loop.Run(opt);
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        EXPECT_EQ(loop.vsyncPaces(), c.paces) << c.presentS;
+        EXPECT_EQ(log.Contains(LogLevel::Info, "frames are paced by the clock"), !c.paces);
+        // Past the check's 60 frames, the rest come no faster than 60 a second.
+        if (!c.paces) EXPECT_GE(s, 11.0 / 60);
+    }
 }
