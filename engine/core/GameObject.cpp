@@ -50,12 +50,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vec3 worldPos = position();
     float worldRot = rotation();
     Vec3 worldScale = lossyScale();
+    const int displayed = go->displayedInTree_;
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        GameObject::CountDisplayed(parent_->gameObject(), -displayed);
     }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        GameObject::CountDisplayed(parent_->gameObject(), displayed);
+    }
     go->isRoot_ = parent_ == nullptr;
     go->RefreshActiveInHierarchy();
     if (worldPositionStays) {
@@ -183,10 +188,20 @@ void GameObject::SetLayerRecursively(int layer) {
     for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
 }
 
+void GameObject::CountDisplayed(GameObject* from, int n) {
+    if (n == 0) return;
+    for (GameObject* g = from; g;) {
+        g->displayedInTree_ += n;
+        const Transform* up = g->transform_->parent();
+        g = up ? up->gameObject() : nullptr;
+    }
+}
+
 void GameObject::Attach(std::shared_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    if (raw->drawnByDisplay()) CountDisplayed(this, 1);
     raw->OnAttached();
     if (auto* b = TypeCast<Behaviour>(raw)) {
         World::Get().RegisterBehaviour(b);

@@ -25,6 +25,8 @@ public:
     virtual void OnAttached() {}
     // Called when the owner's active-in-hierarchy state or this component's enabled state changes.
     virtual void OnActiveChanged() {}
+    // Renderers and cameras: what the display looks for in the active hierarchy every frame.
+    virtual bool drawnByDisplay() const { return false; }
 
 private:
     friend class GameObject;
@@ -197,6 +199,9 @@ public:
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     bool keepAcrossScenes() const { return keepAcrossScenes_; }
+    // Components drawn by the display on this object and its descendants (those destroyed but
+    // not yet removed included), so the display's walk skips trees that hold none.
+    int displayedInTree() const { return displayedInTree_; }
     std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
 
 private:
@@ -207,6 +212,8 @@ private:
     void PropagateActive(bool wasActive);
     // The flag of this object and its descendants after its own or a parent's change.
     void RefreshActiveInHierarchy();
+    // Adds n to the count of `from` and of every object above it.
+    static void CountDisplayed(GameObject* from, int n);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -225,6 +232,7 @@ private:
     bool keepAcrossScenes_ = false;
     bool destroyQueued_ = false;
     bool isRoot_ = false;
+    int displayedInTree_ = 0;
 };
 
 }  // namespace engine

@@ -103,7 +103,9 @@ void World::DestroyComponentNow(Component* c) {
     c->OnActiveChanged();
     if (go) {
         auto& comps = go->components_;
+        const size_t before = comps.size();
         comps.erase(std::remove(comps.begin(), comps.end(), hold), comps.end());
+        if (comps.size() < before && c->drawnByDisplay()) GameObject::CountDisplayed(go, -1);
     }
 }
 
@@ -132,6 +134,7 @@ void World::DestroyObjectNow(GameObject* go) {
     if (Transform* p = go->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
+        GameObject::CountDisplayed(p->gameObject(), -go->displayedInTree_);
         go->transform().parent_ = nullptr;
         go->RefreshActiveInHierarchy();
     }

@@ -12,6 +12,7 @@ enum class CameraClearFlags { SolidColor, DepthOnly };
 class Camera : public Behaviour {
     ENGINE_TYPE(Camera, Behaviour)
   public:
+    bool drawnByDisplay() const final { return true; }
     // Half the view height in world units.
     float orthographicSize = 5.f;
     // Lower depths draw first.

@@ -57,9 +57,10 @@ DisplayState& St() {
     return s;
 }
 
-// One walk of the hierarchy finds the enabled cameras and renderers, in hierarchy order.
+// One walk of the hierarchy finds the enabled cameras and renderers, in hierarchy order; trees
+// without any (most of the interface) are passed over whole.
 void Collect(GameObject* go, std::vector<Camera*>& cameras, std::vector<DrawItem>& out) {
-    if (!go->activeInHierarchy()) return;
+    if (!go->activeInHierarchy() || go->displayedInTree() == 0) return;
     for (const auto& c : go->components()) {
         if (c->isDestroyed()) continue;
         if (Renderer* r = TypeCast<Renderer>(c.get()); r && r->enabled())

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 
@@ -375,4 +378,57 @@ TEST(RotateTest, UnturnedRotationGivesTheTrigonometricResultBitForBit) {
                 EXPECT_EQ(got.x, want.x);
                 EXPECT_EQ(got.y, want.y);
             }
+}
+
+namespace {
+struct Shown : Behaviour {
+    ENGINE_TYPE(Shown, Behaviour)
+public:
+    bool drawnByDisplay() const override { return true; }
+};
+struct Plain : Behaviour {
+    ENGINE_TYPE(Plain, Behaviour)
+};
+
+int ShownBelow(const GameObject& go) {
+    int n = 0;
+    for (const auto& c : go.components()) n += c->drawnByDisplay() ? 1 : 0;
+    for (const Transform* child : go.transform().children()) n += ShownBelow(*child->gameObject());
+    return n;
+}
+}  // namespace
+
+// The display skips trees by this count: it must match the tree through every kind of change.
+TEST_F(WorldTest, DisplayedCountsFollowComponentsParentsAndDestruction) {
+    std::mt19937 rng(7);
+    std::vector<Ref<GameObject>> objects;
+    auto pick = [&]() -> GameObject* {
+        std::vector<GameObject*> live;
+        for (auto& r : objects)
+            if (GameObject* g = r.get(); g && !g->isDestroyed()) live.push_back(g);
+        return live.empty() ? nullptr : live[rng() % live.size()];
+    };
+    for (int step = 0; step < 600; ++step) {
+        GameObject* a = pick();
+        GameObject* b = pick();
+        switch (objects.size() < 4 ? 0 : rng() % 8) {
+            case 0: objects.emplace_back(GameObject::Create("o" + std::to_string(step))); break;
+            case 1: if (a) a->AddComponent<Shown>(); break;
+            case 2: if (a) a->AddComponent<Plain>(); break;
+            case 3: if (a && b) a->transform().SetParent(&b->transform()); break;
+            case 4: if (a) a->transform().SetParent(nullptr); break;
+            case 5:
+                if (Shown* s = a ? a->GetComponent<Shown>() : nullptr) {
+                    // Deferred or at once: the count may only drop when the component goes.
+                    if (rng() % 2) World::DestroyImmediate(s);
+                    else World::Destroy(s);
+                }
+                break;
+            case 6: if (a && rng() % 3 == 0) World::Destroy(a); break;
+            case 7: World::Get().FlushDestroyed(); break;
+        }
+        for (auto& r : objects)
+            if (GameObject* g = r.get(); g && !g->isDestroyed())
+                ASSERT_EQ(g->displayedInTree(), ShownBelow(*g)) << "step " << step << " " << g->name();
+    }
 }
