@@ -15,23 +15,26 @@ namespace render_detail {
 bool SurfaceToRgba(SDL_Surface* src, int& w, int& h, std::vector<uint8_t>& out) {
     // Rendered text comes as 32-bit ARGB: swapped here in one pass, with no converted copy.
     if (src->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(src) == 0) {
-        w = src->w;
-        h = src->h;
-        out.resize(size_t(w) * h * 4);
+        // Locals, not the out-parameters: a store through `dst` could change those, which keeps
+        // the loops from being vectorised.
+        const int width = src->w, height = src->h;
+        w = width;
+        h = height;
+        out.resize(size_t(width) * height * 4);
         uint8_t* o = out.data();
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + size_t(y) * src->pitch);
             if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
                 // Red and blue change places; green and alpha stay.
                 auto* dst = reinterpret_cast<uint32_t*>(o);
-                for (int x = 0; x < w; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const uint32_t p = row[x];
                     dst[x] = (p & 0xff00ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16;
                 }
-                o += size_t(w) * 4;
+                o += size_t(width) * 4;
                 continue;
             }
-            for (int x = 0; x < w; ++x, o += 4) {
+            for (int x = 0; x < width; ++x, o += 4) {
                 const uint32_t p = row[x];
                 o[0] = uint8_t(p >> 16);
                 o[1] = uint8_t(p >> 8);
