@@ -6,10 +6,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define BOUNCE_AVX2_BLEND 1
-#endif
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -699,52 +695,6 @@ void BlendRow(const uint32_t* s, uint8_t* d, int n) {
     }
 }
 
-#if defined(BOUNCE_AVX2_BLEND)
-// BlendRow's arithmetic eight pixels at a time, for machines that have AVX2 (checked once at
-// run time); the last pixels go through BlendRow.
-// Four pixels in 16-bit lanes (two in each half), as BlendRow's blend.
-__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i src, __m256i opaqueSrc, __m256i dst) {
-    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xff), 0xff);
-    __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
-    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(opaqueSrc, a), _mm256_mullo_epi16(dst, inv));
-    v = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8));
-    return _mm256_srli_epi16(v, 8);
-}
-
-__attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* s, uint8_t* d, int n) {
-    int x = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaByte = _mm256_set1_epi32(int(0xff000000u));
-    const auto blend = BlendLanesAvx2;
-    for (; x + 8 <= n; x += 8) {
-        __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-        const __m256i alpha = _mm256_and_si256(src, alphaByte);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaByte)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), src);
-            continue;
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
-        __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
-        __m256i opaqueSrc = _mm256_or_si256(src, alphaByte);
-        // Unpacking and packing both work within each 128-bit half, so the pixels keep their places.
-        __m256i lo = blend(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(opaqueSrc, zero),
-                           _mm256_unpacklo_epi8(dst, zero));
-        __m256i hi = blend(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(opaqueSrc, zero),
-                           _mm256_unpackhi_epi8(dst, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_packus_epi16(lo, hi));
-    }
-    if (x < n) BlendRow(s + x, d + 4 * x, n - x);
-}
-#endif
-
-void BlendRowBest(const uint32_t* s, uint8_t* d, int n) {
-#if defined(BOUNCE_AVX2_BLEND)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return BlendRowAvx2(s, d, n);
-#endif
-    BlendRow(s, d, n);
-}
-
 // Tinted texels blended onto the surface's `area`: the renderer's own blend, the source over
 // the destination times 1 - alpha; an opaque copy writes its texels as they are.
 void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride) {
@@ -754,7 +704,7 @@ void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, con
         if (c.opaque) {
             std::memcpy(row, s, size_t(area.w) * 4);
         } else {
-            BlendRowBest(s, row, area.w);
+            BlendRow(s, row, area.w);
         }
     }
 }
