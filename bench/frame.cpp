@@ -189,8 +189,10 @@ struct Meter {
     }
 };
 
-// The loading screen, home and the task panel, in one launch of the game.
-bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots) {
+// The loading screen, home and the task panel, in one launch of the game. Returns the names of
+// the rows whose drawing costs more than 2 blits; false when the game did not start.
+bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots,
+                    std::vector<std::string>& over) {
     if (!StartGame(data)) return false;
     InputScript script;
     std::string error;
@@ -210,7 +212,6 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         {"task panel opening", kTaskPanelOpening, kTaskPanelOpening + 20},
         {"task panel", kTaskPanelFrame, 0},
     };
-    bool met = true;
     for (const Scenario& s : scenarios) {
         // Frames nobody sees are not drawn, as a headless run skips them.
         runTo(s.frame - 1);
@@ -231,12 +232,12 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         m.drawing = false;
         c.fullMs = Median(m.drawn);
         const double unit = Median(m.units);
-        met = met && c.steadyMs <= 2 * unit && c.fullMs <= 2 * unit;
+        if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) over.push_back(s.name);
         PrintRow(s.name, c, unit);
     }
     World::Reset();
     Display::Close();
-    return met;
+    return true;
 }
 
 int BallsInFlight(const BallMgr& balls) {
@@ -247,7 +248,8 @@ int BallsInFlight(const BallMgr& balls) {
 
 // The full board, in a launch of its own: the saved level restored, its shot fired, and once
 // the stream of balls is out, the game's top speed; then frames drawn and played at 6x.
-// Returns 2 when the board could not be built.
+// Returns 0 when its drawing and its drawing with the logic each cost at most 2 blits, 1 when
+// only the latter costs more, 3 when both do, 2 when the board could not be built.
 int MeasureBoard(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots) {
     MFirstLoadingPanel::setSplashTime(0);
     if (!StartGame(data)) return 2;
@@ -319,6 +321,7 @@ int MeasureBoard(const fs::path& data, int draws, BlitUnit& blit, const std::str
         Time::timeScale(), before, after);
     World::Reset();
     Display::Close();
+    if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) return 3;
     return frameMs <= 2 * unit && frameFullMs <= 2 * unit ? 0 : 1;
 }
 
@@ -351,16 +354,23 @@ int main(int argc, char** argv) {
     fs::copy(fs::path(kBoardDir) / "save.json", dir / "board" / SaveFile::kDefaultFileName);
     BlitUnit blit;
     PrintHeader(blit.MedianOf(draws), draws);
-    bool met = MeasureScreens(dir / "data", draws, blit, shots);
+    std::vector<std::string> over;
+    if (!MeasureScreens(dir / "data", draws, blit, shots, over)) {
+        std::fprintf(stderr, "frame: the game did not start\n");
+        return 1;
+    }
     std::fflush(stdout);
     const int boardRc = Shell(std::string(kSelf) + " --draws " + std::to_string(draws) +
                               (shots.empty() ? "" : " --shots " + shots) + " --board " +
                               (dir / "board").string() + " 2> /dev/null");
     if (boardRc == 2 || boardRc < 0) std::printf("%-20s %12s\n", "board, 500 balls", "could not be built");
-    met = met && boardRc == 0;
+    if (boardRc != 0 && boardRc != 1) over.push_back("board");
     // A screen's first frame also makes its text images and uploads its textures, once.
-    std::printf("goal, at most 2 blits a frame (steady and full; the board with its logic): %s\n",
-                met ? "met" : "missed");
+    std::string list;
+    for (const std::string& name : over) list += (list.empty() ? "" : ", ") + name;
+    std::printf("goal, at most 2 blits a frame drawn (steady and full): %s\n",
+                over.empty() ? "met" : ("missed by " + list).c_str());
+    std::printf("the board drawn and played at 6x, at most 2 blits: %s\n", boardRc == 0 ? "met" : "missed");
 
     // A headless scenario as the tests run it: the executable, 1,200 frames, one screenshot.
     fs::copy(dir / "data", dir / "run", fs::copy_options::recursive);
