@@ -137,9 +137,48 @@ float PixelsPerUnit(const Canvas& root, const Camera* cam) {
     return d > 1e-6f ? d : 1.f;
 }
 
-void ApplyMask(const Canvas& root, const Camera* cam, UiNode& n) {
+UiParts FindParts(const GameObject& go) {
+    UiParts p;
+    for (const auto& c : go.components()) {
+        if (c->isDestroyed()) continue;
+        Component* comp = c.get();
+        if (!p.rect)
+            if (auto* rt = TypeCast<RectTransform>(comp)) {
+                p.rect = rt;
+                continue;
+            }
+        if (!p.canvas)
+            if (auto* cv = TypeCast<Canvas>(comp)) {
+                p.canvas = cv;
+                continue;
+            }
+        if (!p.mask)
+            if (auto* m = TypeCast<RectMask2D>(comp)) {
+                p.mask = m;
+                continue;
+            }
+        p.groups = p.groups || TypeCast<CanvasGroup>(comp) != nullptr;
+    }
+    return p;
+}
+
+void ApplyGroups(UiNode& n) {
+    for (const auto& c : n.go->components()) {
+        if (c->isDestroyed()) continue;
+        auto* g = TypeCast<CanvasGroup>(c.get());
+        if (!g || !g->enabled()) continue;
+        if (g->ignoreParentGroups) {
+            n.alpha = g->alpha;
+            n.blocksRaycasts = g->blocksRaycasts;
+        } else {
+            n.alpha *= g->alpha;
+            n.blocksRaycasts = n.blocksRaycasts && g->blocksRaycasts;
+        }
+    }
+}
+
+void ApplyMask(const Canvas& root, const Camera* cam, UiNode& n, RectMask2D* m) {
     n.masks = false;
-    RectMask2D* m = n.go->GetComponent<RectMask2D>();
     if (!m || !m->enabled()) return;
     Rect box = ScreenBox(root, cam, n.toCanvas, n.rect);
     n.clip = n.clipped ? Intersect(n.clip, box) : box;
@@ -156,7 +195,7 @@ UiNode RootNode(const Canvas& root, const Camera* cam) {
         n.alpha *= g->alpha;
         n.blocksRaycasts = n.blocksRaycasts && g->blocksRaycasts;
     }
-    ApplyMask(root, cam, n);
+    ApplyMask(root, cam, n, n.go->GetComponent<RectMask2D>());
     return n;
 }
 

@@ -47,8 +47,20 @@ struct UiNode {
     bool masks = false;  // this element starts a clip
 };
 
-// Sets the node's clip when it holds an enabled rect mask.
-void ApplyMask(const Canvas& root, const Camera* cam, UiNode& n);
+// What the walk needs of an object, found in one pass over its components: the first of each
+// kind (destroyed ones left out), and whether it holds any canvas group.
+struct UiParts {
+    Canvas* canvas = nullptr;
+    RectTransform* rect = nullptr;
+    RectMask2D* mask = nullptr;
+    bool groups = false;
+};
+UiParts FindParts(const GameObject& go);
+// The node's alpha and raycast blocking after the object's enabled canvas groups, in order.
+void ApplyGroups(UiNode& n);
+
+// Sets the node's clip when `mask` (the node's own) is an enabled rect mask.
+void ApplyMask(const Canvas& root, const Camera* cam, UiNode& n, RectMask2D* mask);
 UiNode RootNode(const Canvas& root, const Camera* cam);
 
 // The root and every active element below it, parents first; children of a disabled nested
@@ -60,14 +72,15 @@ void WalkElement(const Canvas& root, const Camera* cam, const UiNode& node, Visi
     for (Transform* child : node.go->transform().children()) {
         GameObject* go = child->gameObject();
         if (!go->activeSelf() || go->isDestroyed()) continue;
-        if (Canvas* nested = go->GetComponent<Canvas>(); nested && !nested->enabled()) continue;
+        const UiParts parts = FindParts(*go);
+        if (parts.canvas && !parts.canvas->enabled()) continue;
         UiNode n;
         n.go = go;
         n.alpha = node.alpha;
         n.blocksRaycasts = node.blocksRaycasts;
         n.clipped = node.clipped;
         n.clip = node.clip;
-        if (RectTransform* rt = go->GetComponent<RectTransform>()) {
+        if (RectTransform* rt = parts.rect) {
             n.toCanvas = node.toCanvas * rt->LocalToParent(node.rect);
             n.rect = RectTransform::RectFor({node.rect.width, node.rect.height}, rt->anchorMin(), rt->anchorMax(),
                                             rt->pivot(), rt->sizeDelta());
@@ -75,17 +88,8 @@ void WalkElement(const Canvas& root, const Camera* cam, const UiNode& node, Visi
             const Transform& t = go->transform();
             n.toCanvas = node.toCanvas * Affine2::TRS(t.localPosition().xy(), t.localRotation(), t.localScale().xy());
         }
-        for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
-            if (g->ignoreParentGroups) {
-                n.alpha = g->alpha;
-                n.blocksRaycasts = g->blocksRaycasts;
-            } else {
-                n.alpha *= g->alpha;
-                n.blocksRaycasts = n.blocksRaycasts && g->blocksRaycasts;
-            }
-        }
-        ApplyMask(root, cam, n);
+        if (parts.groups) ApplyGroups(n);
+        ApplyMask(root, cam, n, parts.mask);
         WalkElement(root, cam, n, visit, leave);
     }
     leave(node);
