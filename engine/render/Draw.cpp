@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/render/Backend.h"
@@ -130,8 +129,9 @@ struct SampledKeyHash {
     }
 };
 struct Sampled {
-    std::vector<uint32_t> pixels;  // w * h, the target's byte order
+    std::vector<uint32_t> pixels;  // w * h, the target's byte order; empty until kept
     int64_t lastUsed = 0;
+    int64_t lastSeen = -1;  // the drawn frame that last asked for it
 };
 
 struct DrawState {
@@ -158,10 +158,11 @@ struct DrawState {
     } prefix;
     std::vector<int> columns;
     std::vector<uint32_t> sampledRow;
+    // Sampled copies, kept from the second drawn frame in a row that asks for one: one seen
+    // once (a piece fading or growing) is drawn directly rather than kept. Entries without
+    // pixels only remember the frame that asked.
     std::unordered_map<SampledKey, Sampled, SampledKeyHash> sampled;
-    // Sampled copies asked for in the last frame and in this one: one seen once (a piece
-    // fading or growing) is drawn directly rather than kept.
-    std::unordered_set<SampledKey, SampledKeyHash> sampledWanted, sampledWantedNow;
+    int64_t drawnFrames = 0;
     size_t sampledBytes = 0;
 };
 
@@ -729,20 +730,20 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     const SampledKey key{c.serial, c.src, dst.w, dst.h, tint, c.flip};
     const Sampled* kept = nullptr;
     if (int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
-        d.sampledWantedNow.insert(key);
-        if (auto it = d.sampled.find(key); it != d.sampled.end()) {
-            it->second.lastUsed = GetBackend().renderedFrames;
-            kept = &it->second;
-        } else if (d.sampledWanted.count(key)) {
-            Sampled made;
-            made.pixels.resize(size_t(dst.w) * dst.h);
+        Sampled& e = d.sampled[key];
+        if (!e.pixels.empty()) {
+            e.lastUsed = GetBackend().renderedFrames;
+            kept = &e;
+        } else if (e.lastSeen == d.drawnFrames - 1) {
+            e.pixels.resize(size_t(dst.w) * dst.h);
             SampleColumns(c, dst, dst.x, dst.w, d.columns);
             for (int y = 0; y < dst.h; ++y)
-                SampleRow(c, *t, dst, dst.y + y, d.columns, made.pixels.data() + size_t(y) * dst.w);
-            made.lastUsed = GetBackend().renderedFrames;
-            d.sampledBytes += made.pixels.size() * 4;
-            kept = &d.sampled.emplace(key, std::move(made)).first->second;
+                SampleRow(c, *t, dst, dst.y + y, d.columns, e.pixels.data() + size_t(y) * dst.w);
+            e.lastUsed = GetBackend().renderedFrames;
+            d.sampledBytes += e.pixels.size() * 4;
+            kept = &e;
         }
+        e.lastSeen = d.drawnFrames;
     }
     if (kept) {
         BlendSampled(c, *surface, area, kept->pixels.data() + size_t(area.y - dst.y) * dst.w + (area.x - dst.x),
@@ -995,12 +996,18 @@ void TrimSampled(int64_t now) {
         d.sampledBytes -= it->second.pixels.size() * 4;
         return d.sampled.erase(it);
     };
-    for (auto it = d.sampled.begin(); it != d.sampled.end();)
-        it = now - it->second.lastUsed > kScaledKeepFrames ? drop(it) : std::next(it);
-    while (d.sampledBytes > kSampledMaxBytes && !d.sampled.empty()) {
-        auto oldest = d.sampled.begin();
+    // A copy asked for in neither of the last two drawn frames will not be kept next frame.
+    auto stale = [&](const Sampled& e) {
+        return e.pixels.empty() ? e.lastSeen < d.drawnFrames - 1 : now - e.lastUsed > kScaledKeepFrames;
+    };
+    for (auto it = d.sampled.begin(); it != d.sampled.end();) it = stale(it->second) ? drop(it) : std::next(it);
+    while (d.sampledBytes > kSampledMaxBytes) {
+        auto oldest = d.sampled.end();
         for (auto it = d.sampled.begin(); it != d.sampled.end(); ++it)
-            if (it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+            if (!it->second.pixels.empty() &&
+                (oldest == d.sampled.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == d.sampled.end()) break;
         drop(oldest);
     }
 }
@@ -1054,8 +1061,7 @@ void EndFrameDrawing() {
     if (!same) {
         std::swap(d.wanted, d.wantedNow);
         d.wantedNow.clear();
-        std::swap(d.sampledWanted, d.sampledWantedNow);
-        d.sampledWantedNow.clear();
+        ++d.drawnFrames;
     }
     TrimSampled(now);
     std::erase_if(d.scaled, [now](const Scaled& s) {
@@ -1084,8 +1090,6 @@ void ResetDrawing() {
     d.wanted.clear();
     d.wantedNow.clear();
     d.sampled.clear();
-    d.sampledWanted.clear();
-    d.sampledWantedNow.clear();
     d.sampledBytes = 0;
 }
 
