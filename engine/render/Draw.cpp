@@ -134,6 +134,13 @@ struct Sampled {
     int64_t lastSeen = -1;  // the drawn frame that last asked for it
 };
 
+// A stretch of a sampled row: `n` texels from byte `src` of the texture row onward, or one
+// texel repeated `n` times.
+struct Span {
+    int at, src, n;
+    bool repeat;
+};
+
 struct DrawState {
     std::vector<Layer> layers;
     Queue queue;
@@ -157,6 +164,7 @@ struct DrawState {
         bool valid = false;
     } prefix;
     std::vector<int> columns;
+    std::vector<Span> spans;
     std::vector<uint32_t> sampledRow;
     // Sampled copies, kept from the second drawn frame in a row that asks for one: one seen
     // once (a piece fading or growing) is drawn directly rather than kept. Entries without
@@ -601,13 +609,39 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
 // per-pixel path for all of these.
 // Texel offsets in a texture row of the columns `x0`..`x0 + w` of a nearest-sampled copy onto
 // `dst`, sampling at each pixel's centre as triangles do.
-void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vector<int>& columns) {
+void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vector<int>& columns,
+                   std::vector<Span>& spans) {
     const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0;
     columns.resize(size_t(w));
     for (int x = 0; x < w; ++x) {
         int64_t i = (int64_t(2 * (x0 + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
         columns[size_t(x)] = 4 * (c.src.x + int(flipX ? c.src.w - 1 - i : i));
     }
+    // Near its own size or stretched, a row is a few runs of neighbouring or repeated texels,
+    // copied or filled whole; a row of scattered texels is gathered one by one.
+    spans.clear();
+    for (int x = 0; x < w;) {
+        Span sp{x, columns[size_t(x)], 1, false};
+        if (x + 1 < w && columns[size_t(x) + 1] == sp.src) {
+            sp.repeat = true;
+            while (x + sp.n < w && columns[size_t(x + sp.n)] == sp.src) ++sp.n;
+        } else {
+            while (x + sp.n < w && columns[size_t(x + sp.n)] == sp.src + 4 * sp.n) ++sp.n;
+        }
+        spans.push_back(sp);
+        x += sp.n;
+        if (int(spans.size()) * 4 > w) {
+            spans.clear();
+            break;
+        }
+    }
+}
+
+// The texture row a nearest-sampled copy onto `dst` shows on target row `y`.
+int SourceRow(const Command& c, const IRect& dst, int y) {
+    const bool flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+    const int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
+    return c.src.y + int(flipY ? c.src.h - 1 - j : j);
 }
 
 // floor(v * m / 255) for each byte v of a pixel and m of the tint: lanes stay below 65,281,
@@ -640,13 +674,23 @@ void TintRow(uint32_t* px, size_t n, uint32_t tint) {
     for (; x < n; ++x) px[x] = TintPixel(px[x], tint);
 }
 
-// The tinted texels of row `y` of a nearest-sampled copy onto `dst`, at the given columns.
-void SampleRow(const Command& c, const Texture& t, const IRect& dst, int y, const std::vector<int>& columns,
-               uint32_t* out) {
-    const bool flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
-    const int64_t j = (int64_t(2 * (y - dst.y) + 1) * c.src.h) / (2 * dst.h);
-    const uint8_t* row = t.pixels().data() + size_t(c.src.y + int(flipY ? c.src.h - 1 - j : j)) * t.width() * 4;
-    for (size_t x = 0; x < columns.size(); ++x) std::memcpy(out + x, row + columns[x], 4);
+// The tinted texels of texture row `srcRow` at the given columns (as spans when there are any).
+void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector<int>& columns,
+               const std::vector<Span>& spans, uint32_t* out) {
+    const uint8_t* row = t.pixels().data() + size_t(srcRow) * t.width() * 4;
+    if (spans.empty()) {
+        for (size_t x = 0; x < columns.size(); ++x) std::memcpy(out + x, row + columns[x], 4);
+    } else {
+        for (const Span& sp : spans) {
+            if (sp.repeat) {
+                uint32_t v;
+                std::memcpy(&v, row + sp.src, 4);
+                std::fill(out + sp.at, out + sp.at + sp.n, v);
+            } else {
+                std::memcpy(out + sp.at, row + sp.src, size_t(sp.n) * 4);
+            }
+        }
+    }
     if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return;
     const uint8_t m[4] = {c.r, c.g, c.b, c.a};
     uint32_t tint;
@@ -736,9 +780,17 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
             kept = &e;
         } else if (e.lastSeen == d.drawnFrames - 1) {
             e.pixels.resize(size_t(dst.w) * dst.h);
-            SampleColumns(c, dst, dst.x, dst.w, d.columns);
-            for (int y = 0; y < dst.h; ++y)
-                SampleRow(c, *t, dst, dst.y + y, d.columns, e.pixels.data() + size_t(y) * dst.w);
+            SampleColumns(c, dst, dst.x, dst.w, d.columns, d.spans);
+            uint32_t* out = e.pixels.data();
+            for (int y = 0, last = -1; y < dst.h; ++y, out += dst.w) {
+                // Rows showing the same texture row (a stretched piece) are the same pixels.
+                const int srcRow = SourceRow(c, dst, dst.y + y);
+                if (srcRow == last)
+                    std::memcpy(out, out - dst.w, size_t(dst.w) * 4);
+                else
+                    SampleRow(c, *t, srcRow, d.columns, d.spans, out);
+                last = srcRow;
+            }
             e.lastUsed = GetBackend().renderedFrames;
             d.sampledBytes += e.pixels.size() * 4;
             kept = &e;
@@ -752,9 +804,13 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
         // Sampled a row at a time into a scratch row, then blended as a kept copy is.
         std::vector<uint32_t>& row = d.sampledRow;
         row.resize(size_t(area.w));
-        SampleColumns(c, dst, area.x, area.w, d.columns);
-        for (int y = area.y; y < area.y + area.h; ++y) {
-            SampleRow(c, *t, dst, y, d.columns, row.data());
+        SampleColumns(c, dst, area.x, area.w, d.columns, d.spans);
+        for (int y = area.y, last = -1; y < area.y + area.h; ++y) {
+            // The scratch row still holds the last row's pixels when it shows the same texture row.
+            if (const int srcRow = SourceRow(c, dst, y); srcRow != last) {
+                SampleRow(c, *t, srcRow, d.columns, d.spans, row.data());
+                last = srcRow;
+            }
             BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w);
         }
     }

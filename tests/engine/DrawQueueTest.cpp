@@ -256,6 +256,44 @@ TEST_F(DrawQueueTest, StretchedMeshCopiesTakeTheNearestTexel) {
     }
 }
 
+// Scaled copies show the texel under each pixel's centre, whether sampled in place (the first
+// frame) or kept and blended (the frames after), shrunk, stretched or mirrored.
+TEST_F(DrawQueueTest, ScaledCopiesShowTheTexelUnderEachPixelCentre) {
+    constexpr int kW = 10, kH = 6;
+    auto texel = [](int x, int y) { return Rgba{20 + 23 * x, 30 + 37 * y, (x * 7 + y * 11) % 256, 255}; };
+    auto tex = Pixels(kW, kH, texel);
+    struct Case {
+        const char* name;
+        int w, h;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"shrunk", 9, 5, false},   {"stretched down", 10, 18, false}, {"stretched both", 23, 13, false},
+        {"grown a little", 11, 7, false}, {"mirrored", 17, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < 3; ++f) {
+            std::vector<uint8_t> px = Frame([&] {
+                std::vector<Vertex> v;
+                std::vector<int> idx;
+                Quad(v, idx, {4, 4, float(c.w), float(c.h)}, Rgb8(255, 255, 255),
+                     c.mirrored ? Vec2{1, 0} : Vec2{0, 0}, c.mirrored ? Vec2{0, 1} : Vec2{1, 1});
+                DrawGeometry(tex.get(), v, idx);
+                // Something else changes, so each frame is drawn rather than kept whole.
+                DrawFilledRect({float(50 + f), 40, 1, 1}, Rgb8(255, 255, 255));
+            });
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    int tx = (2 * x + 1) * kW / (2 * c.w);
+                    const int ty = (2 * y + 1) * kH / (2 * c.h);
+                    if (c.mirrored) tx = kW - 1 - tx;
+                    ASSERT_EQ(At(px, 4 + x, 4 + y), texel(tx, ty)) << "frame " << f << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // A stretched, tinted copy drawn frame after frame is sampled once and then blended from what
 // was kept: each frame must show exactly the picture of the first, blended texel by texel over
 // what lies under it, and a new tint must show at once.
