@@ -201,7 +201,10 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    if (raw->drawnByDisplay()) CountDisplayed(this, 1);
+    if (raw->drawnByDisplay()) {
+        displayed_.push_back(raw);
+        CountDisplayed(this, 1);
+    }
     raw->OnAttached();
     if (auto* b = TypeCast<Behaviour>(raw)) {
         World::Get().RegisterBehaviour(b);

@@ -202,6 +202,8 @@ public:
     // Components drawn by the display on this object and its descendants (those destroyed but
     // not yet removed included), so the display's walk skips trees that hold none.
     int displayedInTree() const { return displayedInTree_; }
+    // This object's own such components, in the order they were added.
+    const std::vector<Component*>& displayedComponents() const { return displayed_; }
     std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
 
 private:
@@ -233,6 +235,7 @@ private:
     bool destroyQueued_ = false;
     bool isRoot_ = false;
     int displayedInTree_ = 0;
+    std::vector<Component*> displayed_;
 };
 
 }  // namespace engine

@@ -105,7 +105,10 @@ void World::DestroyComponentNow(Component* c) {
         auto& comps = go->components_;
         const size_t before = comps.size();
         comps.erase(std::remove(comps.begin(), comps.end(), hold), comps.end());
-        if (comps.size() < before && c->drawnByDisplay()) GameObject::CountDisplayed(go, -1);
+        if (comps.size() < before && c->drawnByDisplay()) {
+            std::erase(go->displayed_, c);
+            GameObject::CountDisplayed(go, -1);
+        }
     }
 }
 

@@ -61,11 +61,11 @@ DisplayState& St() {
 // without any (most of the interface) are passed over whole.
 void Collect(GameObject* go, std::vector<Camera*>& cameras, std::vector<DrawItem>& out) {
     if (!go->activeInHierarchy() || go->displayedInTree() == 0) return;
-    for (const auto& c : go->components()) {
+    for (Component* c : go->displayedComponents()) {
         if (c->isDestroyed()) continue;
-        if (Renderer* r = TypeCast<Renderer>(c.get()); r && r->enabled())
+        if (Renderer* r = TypeCast<Renderer>(c); r && r->enabled())
             out.push_back({r, r->sortingOrder, r->transform().position().z, int(out.size())});
-        else if (Camera* cam = TypeCast<Camera>(c.get()); cam && cam->enabled())
+        else if (Camera* cam = TypeCast<Camera>(c); cam && cam->enabled())
             cameras.push_back(cam);
     }
     for (Transform* child : go->transform().children()) Collect(child->gameObject(), cameras, out);

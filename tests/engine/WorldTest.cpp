@@ -398,8 +398,9 @@ int ShownBelow(const GameObject& go) {
 }
 }  // namespace
 
-// The display skips trees by this count: it must match the tree through every kind of change.
-TEST_F(WorldTest, DisplayedCountsFollowComponentsParentsAndDestruction) {
+// The display skips trees by this count and looks only at these components: both must match
+// the tree through every kind of change.
+TEST_F(WorldTest, DisplayedCountsAndListsFollowComponentsParentsAndDestruction) {
     std::mt19937 rng(7);
     std::vector<Ref<GameObject>> objects;
     auto pick = [&]() -> GameObject* {
@@ -428,7 +429,12 @@ TEST_F(WorldTest, DisplayedCountsFollowComponentsParentsAndDestruction) {
             case 7: World::Get().FlushDestroyed(); break;
         }
         for (auto& r : objects)
-            if (GameObject* g = r.get(); g && !g->isDestroyed())
+            if (GameObject* g = r.get(); g && !g->isDestroyed()) {
                 ASSERT_EQ(g->displayedInTree(), ShownBelow(*g)) << "step " << step << " " << g->name();
+                std::vector<Component*> own;
+                for (const auto& c : g->components())
+                    if (c->drawnByDisplay()) own.push_back(c.get());
+                ASSERT_EQ(g->displayedComponents(), own) << "step " << step << " " << g->name();
+            }
     }
 }
