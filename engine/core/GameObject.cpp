@@ -50,16 +50,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vec3 worldPos = position();
     float worldRot = rotation();
     Vec3 worldScale = lossyScale();
-    const int displayed = go->displayedInTree_;
+    const int displayed = go->displayedInTree_, graphics = go->graphicsInTree_;
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        GameObject::CountDisplayed(parent_->gameObject(), -displayed);
+        GameObject::CountDisplayed(parent_->gameObject(), -displayed, -graphics);
     }
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
-        GameObject::CountDisplayed(parent_->gameObject(), displayed);
+        GameObject::CountDisplayed(parent_->gameObject(), displayed, graphics);
     }
     go->isRoot_ = parent_ == nullptr;
     go->RefreshActiveInHierarchy();
@@ -188,10 +188,11 @@ void GameObject::SetLayerRecursively(int layer) {
     for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
 }
 
-void GameObject::CountDisplayed(GameObject* from, int n) {
-    if (n == 0) return;
+void GameObject::CountDisplayed(GameObject* from, int displayed, int graphics) {
+    if (displayed == 0 && graphics == 0) return;
     for (GameObject* g = from; g;) {
-        g->displayedInTree_ += n;
+        g->displayedInTree_ += displayed;
+        g->graphicsInTree_ += graphics;
         const Transform* up = g->transform_->parent();
         g = up ? up->gameObject() : nullptr;
     }
@@ -201,9 +202,11 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    if (raw->drawnByDisplay()) {
+    if (const auto by = raw->drawnBy(); by == Component::DrawnBy::Display) {
         displayed_.push_back(raw);
-        CountDisplayed(this, 1);
+        CountDisplayed(this, 1, 0);
+    } else if (by == Component::DrawnBy::Canvas) {
+        CountDisplayed(this, 0, 1);
     }
     raw->OnAttached();
     if (auto* b = TypeCast<Behaviour>(raw)) {

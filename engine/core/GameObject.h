@@ -25,8 +25,11 @@ public:
     virtual void OnAttached() {}
     // Called when the owner's active-in-hierarchy state or this component's enabled state changes.
     virtual void OnActiveChanged() {}
-    // Renderers and cameras: what the display looks for in the active hierarchy every frame.
-    virtual bool drawnByDisplay() const { return false; }
+    // What the frame's walks look for: renderers and cameras (the display's walk of the
+    // hierarchy) and graphics (the canvases' walks, drawing and hit tests).
+    enum class DrawnBy { Nothing, Display, Canvas };
+    virtual DrawnBy drawnBy() const { return DrawnBy::Nothing; }
+    bool drawnByDisplay() const { return drawnBy() == DrawnBy::Display; }
 
 private:
     friend class GameObject;
@@ -202,6 +205,8 @@ public:
     // Components drawn by the display on this object and its descendants (those destroyed but
     // not yet removed included), so the display's walk skips trees that hold none.
     int displayedInTree() const { return displayedInTree_; }
+    // The same count for components drawn by canvases.
+    int graphicsInTree() const { return graphicsInTree_; }
     // This object's own such components, in the order they were added.
     const std::vector<Component*>& displayedComponents() const { return displayed_; }
     std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
@@ -215,7 +220,7 @@ private:
     // The flag of this object and its descendants after its own or a parent's change.
     void RefreshActiveInHierarchy();
     // Adds n to the count of `from` and of every object above it.
-    static void CountDisplayed(GameObject* from, int n);
+    static void CountDisplayed(GameObject* from, int displayed, int graphics);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -235,6 +240,7 @@ private:
     bool destroyQueued_ = false;
     bool isRoot_ = false;
     int displayedInTree_ = 0;
+    int graphicsInTree_ = 0;
     std::vector<Component*> displayed_;
 };
 

@@ -105,9 +105,13 @@ void World::DestroyComponentNow(Component* c) {
         auto& comps = go->components_;
         const size_t before = comps.size();
         comps.erase(std::remove(comps.begin(), comps.end(), hold), comps.end());
-        if (comps.size() < before && c->drawnByDisplay()) {
-            std::erase(go->displayed_, c);
-            GameObject::CountDisplayed(go, -1);
+        if (comps.size() < before) {
+            if (const auto by = c->drawnBy(); by == Component::DrawnBy::Display) {
+                std::erase(go->displayed_, c);
+                GameObject::CountDisplayed(go, -1, 0);
+            } else if (by == Component::DrawnBy::Canvas) {
+                GameObject::CountDisplayed(go, 0, -1);
+            }
         }
     }
 }
@@ -137,7 +141,7 @@ void World::DestroyObjectNow(GameObject* go) {
     if (Transform* p = go->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
-        GameObject::CountDisplayed(p->gameObject(), -go->displayedInTree_);
+        GameObject::CountDisplayed(p->gameObject(), -go->displayedInTree_, -go->graphicsInTree_);
         go->transform().parent_ = nullptr;
         go->RefreshActiveInHierarchy();
     }

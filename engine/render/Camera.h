@@ -12,7 +12,7 @@ enum class CameraClearFlags { SolidColor, DepthOnly };
 class Camera : public Behaviour {
     ENGINE_TYPE(Camera, Behaviour)
   public:
-    bool drawnByDisplay() const final { return true; }
+    DrawnBy drawnBy() const final { return DrawnBy::Display; }
     // Half the view height in world units.
     float orthographicSize = 5.f;
     // Lower depths draw first.

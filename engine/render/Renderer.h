@@ -33,7 +33,7 @@ class Renderer : public Behaviour {
   public:
     int sortingOrder = 0;
     virtual void Render(const RenderView& view) = 0;
-    bool drawnByDisplay() const final { return true; }
+    DrawnBy drawnBy() const final { return DrawnBy::Display; }
 };
 
 // Draws `sprite` centred on its pivot at `position`, turned and scaled, tinted by `color`.

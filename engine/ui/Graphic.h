@@ -32,6 +32,7 @@ struct UiMesh {
 class Graphic : public Behaviour {
     ENGINE_TYPE(Graphic, Behaviour)
 public:
+    DrawnBy drawnBy() const final { return DrawnBy::Canvas; }
     Color color{};
     // Whether pointer hit tests can land on this graphic.
     bool raycastTarget = true;

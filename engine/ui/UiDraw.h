@@ -71,7 +71,8 @@ void WalkElement(const Canvas& root, const Camera* cam, const UiNode& node, Visi
     if (!visit(node)) return;
     for (Transform* child : node.go->transform().children()) {
         GameObject* go = child->gameObject();
-        if (!go->activeSelf() || go->isDestroyed()) continue;
+        // A tree without graphics draws nothing and takes no hit.
+        if (!go->activeSelf() || go->isDestroyed() || go->graphicsInTree() == 0) continue;
         const UiParts parts = FindParts(*go);
         if (parts.canvas && !parts.canvas->enabled()) continue;
         UiNode n;

@@ -384,23 +384,28 @@ namespace {
 struct Shown : Behaviour {
     ENGINE_TYPE(Shown, Behaviour)
 public:
-    bool drawnByDisplay() const override { return true; }
+    DrawnBy drawnBy() const override { return DrawnBy::Display; }
+};
+struct Painted : Behaviour {
+    ENGINE_TYPE(Painted, Behaviour)
+public:
+    DrawnBy drawnBy() const override { return DrawnBy::Canvas; }
 };
 struct Plain : Behaviour {
     ENGINE_TYPE(Plain, Behaviour)
 };
 
-int ShownBelow(const GameObject& go) {
+int CountBelow(const GameObject& go, Component::DrawnBy by) {
     int n = 0;
-    for (const auto& c : go.components()) n += c->drawnByDisplay() ? 1 : 0;
-    for (const Transform* child : go.transform().children()) n += ShownBelow(*child->gameObject());
+    for (const auto& c : go.components()) n += c->drawnBy() == by ? 1 : 0;
+    for (const Transform* child : go.transform().children()) n += CountBelow(*child->gameObject(), by);
     return n;
 }
 }  // namespace
 
-// The display skips trees by this count and looks only at these components: both must match
-// the tree through every kind of change.
-TEST_F(WorldTest, DisplayedCountsAndListsFollowComponentsParentsAndDestruction) {
+// The display and canvas walks skip trees by these counts, and the display looks only at the
+// listed components: all must match the tree through every kind of change.
+TEST_F(WorldTest, DrawnCountsAndListsFollowComponentsParentsAndDestruction) {
     std::mt19937 rng(7);
     std::vector<Ref<GameObject>> objects;
     auto pick = [&]() -> GameObject* {
@@ -415,22 +420,29 @@ TEST_F(WorldTest, DisplayedCountsAndListsFollowComponentsParentsAndDestruction) 
         switch (objects.size() < 4 ? 0 : rng() % 8) {
             case 0: objects.emplace_back(GameObject::Create("o" + std::to_string(step))); break;
             case 1: if (a) a->AddComponent<Shown>(); break;
-            case 2: if (a) a->AddComponent<Plain>(); break;
+            case 2:
+                if (a && rng() % 2) a->AddComponent<Plain>();
+                else if (a) a->AddComponent<Painted>();
+                break;
             case 3: if (a && b) a->transform().SetParent(&b->transform()); break;
             case 4: if (a) a->transform().SetParent(nullptr); break;
-            case 5:
-                if (Shown* s = a ? a->GetComponent<Shown>() : nullptr) {
+            case 5: {
+                Component* s = nullptr;
+                if (a) s = rng() % 2 ? static_cast<Component*>(a->GetComponent<Shown>()) : a->GetComponent<Painted>();
+                if (s) {
                     // Deferred or at once: the count may only drop when the component goes.
                     if (rng() % 2) World::DestroyImmediate(s);
                     else World::Destroy(s);
                 }
                 break;
+            }
             case 6: if (a && rng() % 3 == 0) World::Destroy(a); break;
             case 7: World::Get().FlushDestroyed(); break;
         }
         for (auto& r : objects)
             if (GameObject* g = r.get(); g && !g->isDestroyed()) {
-                ASSERT_EQ(g->displayedInTree(), ShownBelow(*g)) << "step " << step << " " << g->name();
+                ASSERT_EQ(g->displayedInTree(), CountBelow(*g, Component::DrawnBy::Display)) << "step " << step;
+                ASSERT_EQ(g->graphicsInTree(), CountBelow(*g, Component::DrawnBy::Canvas)) << "step " << step;
                 std::vector<Component*> own;
                 for (const auto& c : g->components())
                     if (c->drawnByDisplay()) own.push_back(c.get());
