@@ -54,12 +54,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        GameObject::CountDisplayed(parent_->gameObject(), -displayed, -graphics);
+        GameObject::CountDrawn(parent_->gameObject(), -displayed, -graphics);
     }
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
-        GameObject::CountDisplayed(parent_->gameObject(), displayed, graphics);
+        GameObject::CountDrawn(parent_->gameObject(), displayed, graphics);
     }
     go->isRoot_ = parent_ == nullptr;
     go->RefreshActiveInHierarchy();
@@ -188,7 +188,7 @@ void GameObject::SetLayerRecursively(int layer) {
     for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
 }
 
-void GameObject::CountDisplayed(GameObject* from, int displayed, int graphics) {
+void GameObject::CountDrawn(GameObject* from, int displayed, int graphics) {
     if (displayed == 0 && graphics == 0) return;
     for (GameObject* g = from; g;) {
         g->displayedInTree_ += displayed;
@@ -204,9 +204,9 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     components_.push_back(std::move(c));
     if (const auto by = raw->drawnBy(); by == Component::DrawnBy::Display) {
         displayed_.push_back(raw);
-        CountDisplayed(this, 1, 0);
+        CountDrawn(this, 1, 0);
     } else if (by == Component::DrawnBy::Canvas) {
-        CountDisplayed(this, 0, 1);
+        CountDrawn(this, 0, 1);
     }
     raw->OnAttached();
     if (auto* b = TypeCast<Behaviour>(raw)) {

@@ -29,7 +29,6 @@ public:
     // hierarchy) and graphics (the canvases' walks, drawing and hit tests).
     enum class DrawnBy { Nothing, Display, Canvas };
     virtual DrawnBy drawnBy() const { return DrawnBy::Nothing; }
-    bool drawnByDisplay() const { return drawnBy() == DrawnBy::Display; }
 
 private:
     friend class GameObject;
@@ -219,8 +218,8 @@ private:
     void PropagateActive(bool wasActive);
     // The flag of this object and its descendants after its own or a parent's change.
     void RefreshActiveInHierarchy();
-    // Adds n to the count of `from` and of every object above it.
-    static void CountDisplayed(GameObject* from, int displayed, int graphics);
+    // Adds to the two counts of `from` and of every object above it.
+    static void CountDrawn(GameObject* from, int displayed, int graphics);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;

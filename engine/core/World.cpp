@@ -108,9 +108,9 @@ void World::DestroyComponentNow(Component* c) {
         if (comps.size() < before) {
             if (const auto by = c->drawnBy(); by == Component::DrawnBy::Display) {
                 std::erase(go->displayed_, c);
-                GameObject::CountDisplayed(go, -1, 0);
+                GameObject::CountDrawn(go, -1, 0);
             } else if (by == Component::DrawnBy::Canvas) {
-                GameObject::CountDisplayed(go, 0, -1);
+                GameObject::CountDrawn(go, 0, -1);
             }
         }
     }
@@ -141,7 +141,7 @@ void World::DestroyObjectNow(GameObject* go) {
     if (Transform* p = go->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
-        GameObject::CountDisplayed(p->gameObject(), -go->displayedInTree_, -go->graphicsInTree_);
+        GameObject::CountDrawn(p->gameObject(), -go->displayedInTree_, -go->graphicsInTree_);
         go->transform().parent_ = nullptr;
         go->RefreshActiveInHierarchy();
     }

@@ -202,8 +202,7 @@ bool Display::Open(const DisplayConfig& config) {
         if (std::string gl = SoftwareGlName(b.renderer); !gl.empty()) {
             // A rasteriser on the CPU behind OpenGL costs several times the software renderer's
             // time for the same frames; the software renderer presents through the window's
-            // own surface and the loop paces itself.
-            // A window holds one renderer at a time.
+            // own surface and the loop paces itself. A window holds one renderer at a time.
             SDL_DestroyRenderer(b.renderer);
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             b.renderer = SDL_CreateRenderer(b.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);

@@ -548,13 +548,21 @@ inline uint32_t Packed(uint64_t x) {
     return uint32_t(x | x >> 16);
 }
 
+// floor(x / 255) in each 16-bit lane: exact while a lane stays below 65,281, as every product
+// of two bytes and every blend of them does.
+inline uint64_t Div255(uint64_t x) {
+    return (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
+}
+#if defined(__SSE2__)
+inline __m128i Div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
 // floor((s * a + d * (255 - a)) / 255) in each byte at once; `s` carries 255 as its alpha, so
-// the alpha comes out as a + d * (255 - a) / 255. Lanes stay below 65,281, where
-// (x + 1 + (x >> 8)) >> 8 is x / 255 exactly.
+// the alpha comes out as a + d * (255 - a) / 255.
 inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
-    uint64_t x = Lanes(s) * a + Lanes(d) * (255 - a);
-    x = (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
-    return Packed(x);
+    return Packed(Div255(Lanes(s) * a + Lanes(d) * (255 - a)));
 }
 
 // A translucent fill straight onto the off-screen surface: the software renderer blends fills
@@ -577,14 +585,10 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
         uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
         int x = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), k = _mm_set1_epi16(short(inva));
+        const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(short(inva));
         const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(source)), zero);
         // floor(d * (255 - a) / 255) in each 16-bit lane, plus the source.
-        auto fade = [&](__m128i d) {
-            __m128i v = _mm_mullo_epi16(d, k);
-            v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-            return _mm_add_epi16(v, src);
-        };
+        auto fade = [&](__m128i d) { return _mm_add_epi16(Div255(_mm_mullo_epi16(d, k)), src); };
         for (; x + 4 <= area.w; x += 4) {
             __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
             __m128i lo = fade(_mm_unpacklo_epi8(d, zero)), hi = fade(_mm_unpackhi_epi8(d, zero));
@@ -594,9 +598,7 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
         for (; x < area.w; ++x) {
             uint32_t q;
             std::memcpy(&q, p + 4 * x, 4);
-            uint64_t v = Lanes(q) * inva;
-            v = (v + 0x0001000100010001ull + (v >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
-            q = Packed(v + sourceLanes);
+            q = Packed(Div255(Lanes(q) * inva) + sourceLanes);
             std::memcpy(p + 4 * x, &q, 4);
         }
     }
@@ -604,9 +606,6 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
     return true;
 }
 
-// A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
-// nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
-// per-pixel path for all of these.
 // Texel offsets in a texture row of the columns `x0`..`x0 + w` of a nearest-sampled copy onto
 // `dst`, sampling at each pixel's centre as triangles do.
 void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vector<int>& columns,
@@ -659,12 +658,9 @@ inline uint32_t TintPixel(uint32_t p, uint32_t tint) {
 void TintRow(uint32_t* px, size_t n, uint32_t tint) {
     size_t x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i m = _mm_unpacklo_epi8(_mm_set1_epi32(int(tint)), zero);
-    auto times = [&](__m128i v) {
-        v = _mm_mullo_epi16(v, m);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    };
+    auto times = [&](__m128i v) { return Div255(_mm_mullo_epi16(v, m)); };
     for (; x + 4 <= n; x += 4) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
         v = _mm_packus_epi16(times(_mm_unpacklo_epi8(v, zero)), times(_mm_unpackhi_epi8(v, zero)));
@@ -703,16 +699,14 @@ void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector
 void BlendRow(const uint32_t* s, uint8_t* d, int n) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
     // Two pixels in 16-bit lanes: each one's alpha spread over its four lanes, and the source
     // taken with 255 for its alpha.
     auto blend = [&](__m128i src, __m128i opaqueSrc, __m128i dst) {
         __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
         __m128i inv = _mm_sub_epi16(full, a);
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(opaqueSrc, a), _mm_mullo_epi16(dst, inv));
-        v = _mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8));
-        return _mm_srli_epi16(v, 8);
+        return Div255(_mm_add_epi16(_mm_mullo_epi16(opaqueSrc, a), _mm_mullo_epi16(dst, inv)));
     };
     for (; x + 4 <= n; x += 4) {
         __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
@@ -754,6 +748,9 @@ void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, con
     }
 }
 
+// A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
+// nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
+// per-pixel path for all of these.
 bool CopySurface(SDL_Renderer* r, const Command& c) {
     SDL_Surface* surface = GetBackend().surface;
     const Texture* t = c.texture;

@@ -229,6 +229,8 @@ TEST_F(LoopTest, AVsyncPresentThatDoesNotWaitIsPacedByTheClock) {
         EXPECT_EQ(loop.vsyncPaces(), c.paces) << c.presentS;
         EXPECT_EQ(log.Contains(LogLevel::Info, "frames are paced by the clock"), !c.paces);
         // Past the check's 60 frames, the rest come no faster than 60 a second.
-        if (!c.paces) EXPECT_GE(s, 11.0 / 60);
+        if (!c.paces) {
+            EXPECT_GE(s, 11.0 / 60);
+        }
     }
 }

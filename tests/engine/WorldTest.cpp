@@ -445,7 +445,7 @@ TEST_F(WorldTest, DrawnCountsAndListsFollowComponentsParentsAndDestruction) {
                 ASSERT_EQ(g->graphicsInTree(), CountBelow(*g, Component::DrawnBy::Canvas)) << "step " << step;
                 std::vector<Component*> own;
                 for (const auto& c : g->components())
-                    if (c->drawnByDisplay()) own.push_back(c.get());
+                    if (c->drawnBy() == Component::DrawnBy::Display) own.push_back(c.get());
                 ASSERT_EQ(g->displayedComponents(), own) << "step " << step << " " << g->name();
             }
     }
