@@ -149,6 +149,9 @@ void Animator::CrossFade(const std::string& state, float duration, int layer, fl
         next_ = {};
         inTransition_ = false;
         fadeFrom_.clear();
+        // The state's pose shows from this frame on: a panel starting to open is not drawn
+        // once as it stands in its template before the animator's next update.
+        if (isActiveAndEnabled()) Apply();
         return;
     }
     if (inTransition_) {

@@ -168,6 +168,27 @@ TEST_F(AnimAnimatorTest, DefaultPanelControllerOpensAndClosesOnRealTime) {
     EXPECT_FLOAT_EQ(animator_->GetCurrentAnimatorStateInfo(0).normalizedTime, 0);
 }
 
+// A panel told to open is drawn that very frame: the pose of the state it jumps to shows
+// before the animator's next update, not what its template holds.
+TEST_F(AnimAnimatorTest, AJumpShowsTheStatesFirstPoseAtOnce) {
+    animator_->setRuntimeAnimatorController(
+        AnimatorController::LoadBuiltin(AnimatorController::kDefaultPanelControllerPath));
+    group_->alpha = 1;
+    go_->transform().setLocalScale({1, 1, 1});
+    animator_->Play("opening");
+    EXPECT_FLOAT_EQ(group_->alpha, 0);
+    EXPECT_FLOAT_EQ(ScaleX(), 0.85f);
+    animator_->CrossFade("opened", 0);
+    EXPECT_FLOAT_EQ(group_->alpha, 1);
+    EXPECT_FLOAT_EQ(ScaleX(), 1);
+
+    // An animator that is switched off poses nothing.
+    animator_->setEnabled(false);
+    animator_->Play("closed");
+    EXPECT_FLOAT_EQ(group_->alpha, 1);
+    EXPECT_TRUE(animator_->GetCurrentAnimatorStateInfo(0).IsName("closed"));
+}
+
 TEST(AnimControllerJson, MalformedControllersAreRefusedWithAReason) {
     struct Case {
         const char* json;
