@@ -170,6 +170,9 @@ struct DrawState {
     // once (a piece fading or growing) is drawn directly rather than kept. Entries without
     // pixels only remember the frame that asked.
     std::unordered_map<SampledKey, Sampled, SampledKeyHash> sampled;
+    // Copies first asked for in the last drawn frame and in this one: only these can be left
+    // unkept, so only these are looked at after each frame.
+    std::vector<SampledKey> askedBefore, askedNow;
     int64_t drawnFrames = 0;
     size_t sampledBytes = 0;
 };
@@ -183,6 +186,7 @@ constexpr int64_t kScaledKeepFrames = 120;
 // Largest copy kept sampled (a screenful), and all of them together.
 constexpr int kSampledMaxPixels = 1280 * 1280;
 constexpr size_t kSampledMaxBytes = size_t(24) << 20;
+constexpr int64_t kSampledSweepFrames = 32;
 
 Command Base(Kind kind) {
     auto& b = GetBackend();
@@ -447,6 +451,10 @@ bool PushAsRects(Texture* texture, SDL_Texture* tex, const std::vector<SDL_Verte
             auto whole = [](float f) { return std::fabs(f - std::round(f)) < 1e-3f; };
             if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return false;
             p.src = {int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)), int(std::lround(sh))};
+            // A slice stretched from no texels (borders that take a sprite's whole height or
+            // width) shows the one texel row or column at its edge.
+            if (p.src.w == 0) p.src = {std::min(p.src.x, texture->width() - 1), p.src.y, 1, p.src.h};
+            if (p.src.h == 0) p.src = {p.src.x, std::min(p.src.y, texture->height() - 1), p.src.w, 1};
             if (p.src.w <= 0 || p.src.h <= 0) return false;
         }
     }
@@ -554,9 +562,8 @@ inline uint64_t Div255(uint64_t x) {
     return (x + 0x0001000100010001ull + (x >> 8 & 0x00ff00ff00ff00ffull)) >> 8 & 0x00ff00ff00ff00ffull;
 }
 #if defined(__SSE2__)
-inline __m128i Div255(__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
+// (x * 0x8081) >> 23 is floor(x / 255) for every 16-bit x.
+inline __m128i Div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
 #endif
 
 // floor((s * a + d * (255 - a)) / 255) in each byte at once; `s` carries 255 as its alpha, so
@@ -601,6 +608,30 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
             q = Packed(Div255(Lanes(q) * inva) + sourceLanes);
             std::memcpy(p + 4 * x, &q, 4);
         }
+    }
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
+// An opaque fill on whole pixels straight onto the off-screen surface, as the renderer writes
+// it (alpha included) but through the caches: the renderer's fill streams past them, so a
+// camera's clear left the next drawing to read the target back from memory.
+bool FillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    const IRect box{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
+    if (float(box.x) != c.dx || float(box.y) != c.dy || float(box.w) != c.dw || float(box.h) != c.dh) return false;
+    IRect area = box.Intersect({0, 0, surface->w, surface->h});
+    if (c.clipped) area = area.Intersect(c.clip);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+    uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch);
+        std::fill(row + area.x, row + area.x + area.w, pixel);
     }
     SDL_UnlockSurface(surface);
     return true;
@@ -772,6 +803,7 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     const Sampled* kept = nullptr;
     if (int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
         Sampled& e = d.sampled[key];
+        if (e.lastSeen < 0) d.askedNow.push_back(key);
         if (!e.pixels.empty()) {
             e.lastUsed = GetBackend().renderedFrames;
             kept = &e;
@@ -818,7 +850,7 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
 void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
     switch (c.kind) {
         case Kind::Fill: {
-            if (!c.opaque && software && BlendFillSurface(r, c)) break;
+            if (software && (c.opaque ? FillSurface(r, c) : BlendFillSurface(r, c))) break;
             SDL_SetRenderDrawBlendMode(r, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
             SDL_FRect d{c.dx, c.dy, c.dw, c.dh};
@@ -987,6 +1019,13 @@ size_t CommonPrefix(const Queue& a, const Queue& b) {
     return i;
 }
 
+// A picture-sized copy in pieces: one large memcpy streams past the caches, and the frame's
+// drawing then reads the target back from memory.
+void CopyCached(uint8_t* to, const uint8_t* from, size_t bytes) {
+    constexpr size_t kPiece = 16 << 10;
+    for (size_t at = 0; at < bytes; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, bytes - at));
+}
+
 // The software target's pixels, while drawing goes straight onto it.
 SDL_Surface* DirectTarget() {
     SDL_Surface* surface = GetBackend().surface;
@@ -1017,21 +1056,25 @@ void RunFromKeptPrefix(const Queue& q) {
     if (kept.valid && kept.commands <= shared && kept.pixels.size() == bytes) {
         SDL_RenderFlush(ActiveRenderer());
         if (SDL_LockSurface(surface) == 0) {
-            std::memcpy(surface->pixels, kept.pixels.data(), bytes);
+            CopyCached(static_cast<uint8_t*>(surface->pixels), kept.pixels.data(), bytes);
             SDL_UnlockSurface(surface);
             start = kept.commands;
         }
     }
     if (start == 0) kept.valid = false;
-    // Worth a picture when the shared commands draw at least a screenful.
+    // Worth a picture when the shared commands draw at least a screenful besides opaque fills,
+    // which cost no more than putting the picture back (a board's clears and background).
     int64_t area = 0;
-    for (size_t i = start; i < shared && i < n; ++i) area += int64_t(q.commands[i].bounds.w) * q.commands[i].bounds.h;
+    for (size_t i = start; i < shared && i < n; ++i) {
+        const Command& c = q.commands[i];
+        if (c.kind != Kind::Fill || !c.opaque) area += int64_t(c.bounds.w) * c.bounds.h;
+    }
     if (shared > start && shared < n && area >= int64_t(surface->w) * surface->h) {
         RunRange(q, start, shared);
         SDL_RenderFlush(ActiveRenderer());
         if (SDL_LockSurface(surface) == 0) {
             kept.pixels.resize(bytes);
-            std::memcpy(kept.pixels.data(), surface->pixels, bytes);
+            CopyCached(kept.pixels.data(), static_cast<const uint8_t*>(surface->pixels), bytes);
             SDL_UnlockSurface(surface);
             kept.commands = shared;
             kept.valid = true;
@@ -1043,7 +1086,8 @@ void RunFromKeptPrefix(const Queue& q) {
 }
 
 // Sampled copies not drawn for a while go, and the least recently drawn while they hold too much.
-void TrimSampled(int64_t now) {
+// `drawn`: a frame was drawn since the last call.
+void TrimSampled(int64_t now, bool drawn) {
     auto& d = D();
     auto drop = [&d](auto it) {
         d.sampledBytes -= it->second.pixels.size() * 4;
@@ -1053,7 +1097,15 @@ void TrimSampled(int64_t now) {
     auto stale = [&](const Sampled& e) {
         return e.pixels.empty() ? e.lastSeen < d.drawnFrames - 1 : now - e.lastUsed > kScaledKeepFrames;
     };
-    for (auto it = d.sampled.begin(); it != d.sampled.end();) it = stale(it->second) ? drop(it) : std::next(it);
+    if (drawn) {
+        for (const SampledKey& k : d.askedBefore)
+            if (auto it = d.sampled.find(k); it != d.sampled.end() && stale(it->second)) drop(it);
+        std::swap(d.askedBefore, d.askedNow);
+        d.askedNow.clear();
+    }
+    // Kept copies age slowly: the whole map is looked over now and then.
+    if (now % kSampledSweepFrames == 0)
+        for (auto it = d.sampled.begin(); it != d.sampled.end();) it = stale(it->second) ? drop(it) : std::next(it);
     while (d.sampledBytes > kSampledMaxBytes) {
         auto oldest = d.sampled.end();
         for (auto it = d.sampled.begin(); it != d.sampled.end(); ++it)
@@ -1116,7 +1168,7 @@ void EndFrameDrawing() {
         d.wantedNow.clear();
         ++d.drawnFrames;
     }
-    TrimSampled(now);
+    TrimSampled(now, !same);
     std::erase_if(d.scaled, [now](const Scaled& s) {
         if (now - s.lastUsed <= kScaledKeepFrames) return false;
         SDL_DestroyTexture(s.tex);
@@ -1143,6 +1195,8 @@ void ResetDrawing() {
     d.wanted.clear();
     d.wantedNow.clear();
     d.sampled.clear();
+    d.askedBefore.clear();
+    d.askedNow.clear();
     d.sampledBytes = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL_ttf.h>
 
+#include <deque>
 #include <unordered_map>
 
 #include "engine/render/Backend.h"
@@ -59,10 +60,18 @@ constexpr int64_t kTextKeepFrames = 120;
 constexpr int64_t kTextKeepFramesUsedOnce = 2;
 // Without rendered frames nothing ages, so the cache is bounded by count as well.
 constexpr size_t kTextCacheLimit = 4096;
+// The whole cache is looked over this often; texts made lately are followed one by one.
+constexpr int64_t kTextSweepFrames = 32;
+
+struct Made {
+    TextKey key;
+    int64_t frame;
+};
 
 struct TextState {
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts;
     std::unordered_map<TextKey, TextEntry, TextHash, TextEq> texts;
+    std::deque<Made> recent;  // in the order made
     std::string defaultPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 };
 
@@ -159,8 +168,10 @@ TextImage GetTextImage(Font& font, std::string_view text, TextAlign align, int w
         SDL_FreeSurface(surf);
     }
     // Failures are cached too, so a bad text logs once rather than every frame.
-    st.texts.emplace(TextKey{&font, int(align), wrapWidth, std::move(owned)},
-                     TextEntry{image, backend.renderedFrames, backend.renderedFrames});
+    TextKey key{&font, int(align), wrapWidth, std::move(owned)};
+    if (st.recent.size() >= kTextCacheLimit) st.recent.pop_front();  // left to the sweep
+    st.recent.push_back({key, backend.renderedFrames});
+    st.texts.emplace(std::move(key), TextEntry{image, backend.renderedFrames, backend.renderedFrames});
     return image;
 }
 
@@ -172,11 +183,19 @@ Vec2 MeasureText(Font& font, std::string_view text, int wrapWidth) {
 namespace render_detail {
 
 void TrimTextCache() {
-    int64_t now = GetBackend().renderedFrames;
-    std::erase_if(State().texts, [now](const auto& e) {
-        const TextEntry& t = e.second;
+    auto& st = State();
+    const int64_t now = GetBackend().renderedFrames;
+    auto stale = [now](const TextEntry& t) {
         return now - t.lastUsed > (t.lastUsed == t.made ? kTextKeepFramesUsedOnce : kTextKeepFrames);
-    });
+    };
+    // A text drawn in one frame only goes as soon as it may; walking the whole cache each
+    // frame for them took a fair part of a full board's drawing.
+    while (!st.recent.empty() && now - st.recent.front().frame > kTextKeepFramesUsedOnce) {
+        auto it = st.texts.find(st.recent.front().key.view());
+        if (it != st.texts.end() && stale(it->second)) st.texts.erase(it);
+        st.recent.pop_front();
+    }
+    if (now % kTextSweepFrames == 0) std::erase_if(st.texts, [&](const auto& e) { return stale(e.second); });
 }
 
 }  // namespace render_detail

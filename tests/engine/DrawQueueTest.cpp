@@ -256,6 +256,30 @@ TEST_F(DrawQueueTest, StretchedMeshCopiesTakeTheNearestTexel) {
     }
 }
 
+// A sliced sprite whose borders take its whole height stretches no texels over its middle: that
+// band shows the texel row where the borders meet, and the borders show their texels as they are.
+TEST_F(DrawQueueTest, ASliceStretchedFromNoTexelsShowsTheRowAtItsEdge) {
+    auto texel = [](int x, int y) { return Rgba{30 + 50 * x, 40 + 60 * y, 200 - 40 * y, 255}; };
+    auto tex = Pixels(4, 4, texel);
+    const Color white = Rgb8(255, 255, 255);
+    for (int f = 0; f < 2; ++f) {
+        std::vector<uint8_t> px = Frame([&] {
+            std::vector<Vertex> v;
+            std::vector<int> idx;
+            Quad(v, idx, {8, 4, 4, 2}, white, {0, 0}, {1, 0.5f});        // top border, texel rows 0-1
+            Quad(v, idx, {8, 6, 4, 6}, white, {0, 0.5f}, {1, 0.5f});     // the middle, from no rows
+            Quad(v, idx, {8, 12, 4, 2}, white, {0, 0.5f}, {1, 1});       // bottom border, rows 2-3
+            DrawGeometry(tex.get(), v, idx);
+            DrawFilledRect({float(50 + f), 40, 1, 1}, white);
+        });
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const int row = y < 2 ? y : y < 8 ? 2 : y - 6;
+                ASSERT_EQ(At(px, 8 + x, 4 + y), texel(x, row)) << "frame " << f << " at " << x << "," << y;
+            }
+    }
+}
+
 // Scaled copies show the texel under each pixel's centre, whether sampled in place (the first
 // frame) or kept and blended (the frames after), shrunk, stretched or mirrored.
 TEST_F(DrawQueueTest, ScaledCopiesShowTheTexelUnderEachPixelCentre) {
