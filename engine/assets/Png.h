@@ -17,5 +17,7 @@ struct RgbaImage {
 std::optional<RgbaImage> DecodePng(std::string_view bytes);
 // Empty on failure.
 std::string EncodePng(const RgbaImage& image);
+// Writes 8-bit RGBA rows `pitch` bytes apart as a PNG file, quickly rather than small.
+bool WritePngFast(const std::string& path, int width, int height, const uint8_t* rgba, int pitch);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -17,6 +18,15 @@ namespace {
 constexpr int kFrequency = 44100;
 constexpr int kFirstChannels = 32;
 constexpr int kMaxChannels = 256;
+// Samples per device buffer. Closing a device waits out two of them, so the silent driver of
+// headless runs and tests, which no one hears, takes short ones.
+constexpr int kBuffer = 1024;
+constexpr int kSilentBuffer = 128;
+
+bool SilentDriver() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::string_view(driver) == "dummy";
+}
 
 struct Device {
     bool open = false;
@@ -46,7 +56,7 @@ bool Audio::Open() {
     const char* failure = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failure = "no audio driver";
-    } else if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, 1024) != 0) {
+    } else if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, SilentDriver() ? kSilentBuffer : kBuffer) != 0) {
         failure = "cannot open the audio device";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }

@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine/assets/Png.h"
 #include "engine/core/World.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Renderer.h"
@@ -400,8 +401,15 @@ bool Display::SaveScreenshot(const std::string& pngPath) {
     } else {
         SDL_RenderFlush(b.renderer);
     }
-    bool ok = IMG_SavePNG(shot, pngPath.c_str()) == 0;
-    if (!ok) Log::Error("Cannot write the screenshot " + pngPath + ": " + IMG_GetError());
+    bool ok = false;
+    if (shot->format->format == SDL_PIXELFORMAT_RGBA32 && SDL_LockSurface(shot) == 0) {
+        ok = WritePngFast(pngPath, shot->w, shot->h, static_cast<const uint8_t*>(shot->pixels), shot->pitch);
+        SDL_UnlockSurface(shot);
+        if (!ok) Log::Error("Cannot write the screenshot " + pngPath);
+    } else {
+        ok = IMG_SavePNG(shot, pngPath.c_str()) == 0;
+        if (!ok) Log::Error("Cannot write the screenshot " + pngPath + ": " + IMG_GetError());
+    }
     if (owned) SDL_FreeSurface(owned);
     return ok;
 }

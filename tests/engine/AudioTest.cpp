@@ -223,6 +223,19 @@ TEST_P(AudioTest, ClipsAndSourcesGoWhilePlaying) {
 INSTANTIATE_TEST_SUITE_P(Device, AudioTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Dummy" : "None"; });
 
+// The game's music is OGG: with a device it must decode, eight seconds of it.
+TEST(AudioDeviceTest, TheMusicDecodesWithADevice) {
+    UseSilentDriver();
+    ASSERT_TRUE(Audio::Open());
+    LogCapture log;
+    auto music = AudioClip::LoadFromFile(std::filesystem::path(BOUNCE_BINARY_DIR) / "art_gen/audio/music_loop.ogg");
+    ASSERT_NE(music, nullptr);
+    EXPECT_NEAR(music->length(), 8.f, 0.05f);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    music.reset();
+    Audio::Close();
+}
+
 TEST(AudioDeviceTest, NoDeviceIsNoFailure) {
     UseSilentDriver();
     const char* before = ::getenv("SDL_AUDIODRIVER");
