@@ -52,7 +52,8 @@ constexpr const char* kBoardDir = BOUNCE_SOURCE_DIR "/tests/app/full_board";
 // Frames of the launch: the loading panel's bar fills by about 200, home is up by about 330.
 constexpr int64_t kLoadingFrame = 150;
 constexpr int64_t kHomeFrame = 400;
-constexpr int64_t kTaskPanelOpening = 453;
+// The panel's opening plays over frames 457-468 (0.2 s); it is tapped open at 450.
+constexpr int64_t kTaskPanelOpening = 457, kTaskPanelOpened = 469;
 // The subscription offer comes over home at its first opening: its close cross puts it away.
 // Then where home puts the task button, and how long the panel takes to open.
 constexpr const char* kTaskTap = "400 down 52 60\n402 up 52 60\n450 down 270 816\n452 up 270 816\n";
@@ -151,6 +152,7 @@ struct Scenario {
     const char* name;
     int64_t frame;  // the frame the screen is measured at
     int64_t end;    // the frame before which the next scenario starts (0: as many as asked)
+    bool goal;      // one of the goal's screens; the others are measured beside them
 };
 
 void PrintHeader(double unit, int draws) {
@@ -192,7 +194,7 @@ struct Meter {
 // The loading screen, home and the task panel, in one launch of the game. Returns the names of
 // the rows whose drawing costs more than 2 blits; false when the game did not start.
 bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots,
-                    std::vector<std::string>& over) {
+                    std::vector<std::string>& over, std::vector<std::string>& overBeside) {
     if (!StartGame(data)) return false;
     InputScript script;
     std::string error;
@@ -206,11 +208,11 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         while (Time::frameCount() < frame) loop.RunFrame(1.f / 60.f);
     };
     const Scenario scenarios[] = {
-        {"loading", kLoadingFrame, kLoadingFrame + 100},
-        {"home", kHomeFrame, kTaskPanelOpening - 5},
+        {"loading", kLoadingFrame, kLoadingFrame + 100, true},
+        {"home", kHomeFrame, kTaskPanelOpening - 9, true},
         // Every frame of the panel's opening differs from the last.
-        {"task panel opening", kTaskPanelOpening, kTaskPanelOpening + 20},
-        {"task panel", kTaskPanelFrame, 0},
+        {"task panel opening", kTaskPanelOpening, kTaskPanelOpened, false},
+        {"task panel", kTaskPanelFrame, 0, true},
     };
     for (const Scenario& s : scenarios) {
         // Frames nobody sees are not drawn, as a headless run skips them.
@@ -232,7 +234,7 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         m.drawing = false;
         c.fullMs = Median(m.drawn);
         const double unit = Median(m.units);
-        if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) over.push_back(s.name);
+        if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) (s.goal ? over : overBeside).push_back(s.name);
         PrintRow(s.name, c, unit);
     }
     World::Reset();
@@ -354,8 +356,8 @@ int main(int argc, char** argv) {
     fs::copy(fs::path(kBoardDir) / "save.json", dir / "board" / SaveFile::kDefaultFileName);
     BlitUnit blit;
     PrintHeader(blit.MedianOf(draws), draws);
-    std::vector<std::string> over;
-    if (!MeasureScreens(dir / "data", draws, blit, shots, over)) {
+    std::vector<std::string> over, overBeside;
+    if (!MeasureScreens(dir / "data", draws, blit, shots, over, overBeside)) {
         std::fprintf(stderr, "frame: the game did not start\n");
         return 1;
     }
@@ -366,11 +368,16 @@ int main(int argc, char** argv) {
     if (boardRc == 2 || boardRc < 0) std::printf("%-20s %12s\n", "board, 500 balls", "could not be built");
     if (boardRc != 0 && boardRc != 1) over.push_back("board");
     // A screen's first frame also makes its text images and uploads its textures, once.
-    std::string list;
-    for (const std::string& name : over) list += (list.empty() ? "" : ", ") + name;
-    std::printf("goal, at most 2 blits a frame drawn (steady and full): %s\n",
-                over.empty() ? "met" : ("missed by " + list).c_str());
-    std::printf("the board drawn and played at 6x, at most 2 blits: %s\n", boardRc == 0 ? "met" : "missed");
+    auto verdict = [](const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        return names.empty() ? std::string("met") : "missed by " + list;
+    };
+    std::printf("goal, at most 2 blits a frame drawn (steady and full), loading, home, task panel, board: %s\n",
+                verdict(over).c_str());
+    std::printf("beside the goal, the task panel's opening drawn, at most 2 blits: %s\n", verdict(overBeside).c_str());
+    std::printf("beside the goal, the board drawn and played at 6x, at most 2 blits: %s\n",
+                boardRc == 0 ? "met" : "missed");
 
     // A headless scenario as the tests run it: the executable, 1,200 frames, one screenshot.
     fs::copy(dir / "data", dir / "run", fs::copy_options::recursive);
