@@ -572,42 +572,60 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
     return Packed(Div255(Lanes(s) * a + Lanes(d) * (255 - a)));
 }
 
-// A translucent fill straight onto the off-screen surface: the software renderer blends fills
-// into this pixel layout a pixel at a time through its generic path, several times slower.
-bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = GetBackend().surface;
-    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-    IRect area = Inner(c).Intersect({0, 0, surface->w, surface->h});
-    if (c.clipped) area = area.Intersect(c.clip);
-    if (area.Empty()) return true;
-    SDL_RenderFlush(r);
-    if (SDL_LockSurface(surface) != 0) return false;
-    // The renderer's own blend: premultiplied source plus the destination times 1 - alpha.
-    const unsigned a = c.a, inva = 255 - a;
-    const uint8_t premul[4] = {uint8_t(c.r * a / 255), uint8_t(c.g * a / 255), uint8_t(c.b * a / 255), uint8_t(a)};
-    uint32_t source;
-    std::memcpy(&source, premul, 4);
-    const uint64_t sourceLanes = Lanes(source);
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+// A translucent fill of one colour: the renderer's own blend, the premultiplied source plus
+// the destination times 1 - alpha.
+struct Fade {
+    uint32_t source;  // premultiplied, the target's byte order
+    unsigned inva;
+    explicit Fade(const Command& c) : inva(255u - c.a) {
+        const unsigned a = c.a;
+        const uint8_t premul[4] = {uint8_t(c.r * a / 255), uint8_t(c.g * a / 255), uint8_t(c.b * a / 255),
+                                   uint8_t(a)};
+        std::memcpy(&source, premul, 4);
+    }
+    // `n` pixels of `from` faded into `to` (the same row, or a copy of it).
+    void Row(const uint8_t* from, uint8_t* to, int n) const {
         int x = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(short(inva));
         const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int(source)), zero);
         // floor(d * (255 - a) / 255) in each 16-bit lane, plus the source.
         auto fade = [&](__m128i d) { return _mm_add_epi16(Div255(_mm_mullo_epi16(d, k)), src); };
-        for (; x + 4 <= area.w; x += 4) {
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
+        for (; x + 4 <= n; x += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x));
             __m128i lo = fade(_mm_unpacklo_epi8(d, zero)), hi = fade(_mm_unpackhi_epi8(d, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * x), _mm_packus_epi16(lo, hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_packus_epi16(lo, hi));
         }
 #endif
-        for (; x < area.w; ++x) {
+        const uint64_t sourceLanes = Lanes(source);
+        for (; x < n; ++x) {
             uint32_t q;
-            std::memcpy(&q, p + 4 * x, 4);
+            std::memcpy(&q, from + 4 * x, 4);
             q = Packed(Div255(Lanes(q) * inva) + sourceLanes);
-            std::memcpy(p + 4 * x, &q, 4);
+            std::memcpy(to + 4 * x, &q, 4);
         }
+    }
+};
+
+// The pixels a translucent fill blends on a surface of the given size.
+IRect FillArea(const Command& c, int w, int h) {
+    IRect area = Inner(c).Intersect({0, 0, w, h});
+    return c.clipped ? area.Intersect(c.clip) : area;
+}
+
+// A translucent fill straight onto the off-screen surface: the software renderer blends fills
+// into this pixel layout a pixel at a time through its generic path, several times slower.
+bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = GetBackend().surface;
+    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    const IRect area = FillArea(c, surface->w, surface->h);
+    if (area.Empty()) return true;
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(surface) != 0) return false;
+    const Fade fade(c);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* p = static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch + size_t(area.x) * 4;
+        fade.Row(p, p, area.w);
     }
     SDL_UnlockSurface(surface);
     return true;
@@ -797,6 +815,15 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     if (area.Empty()) return true;
     SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
+    if (dst.w == c.src.w && dst.h == c.src.h && c.flip == SDL_FLIP_NONE && c.r == 255 && c.g == 255 &&
+        c.b == 255 && c.a == 255) {
+        // At its own size and untinted, the texture's rows are the copy's.
+        const auto* texels = reinterpret_cast<const uint32_t*>(t->pixels().data());
+        BlendSampled(c, *surface, area,
+                     texels + size_t(c.src.y + area.y - dst.y) * t->width() + (c.src.x + area.x - dst.x), t->width());
+        SDL_UnlockSurface(surface);
+        return true;
+    }
     auto& d = D();
     const uint32_t tint = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
     const SampledKey key{c.serial, c.src, dst.w, dst.h, tint, c.flip};
@@ -880,7 +907,10 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
                     break;
                 }
             }
-            if (software && c.nearest && !plain && CopySurface(r, c)) break;
+            // At its own size a translucent or tinted copy is blended here too: the renderer's
+            // blend of it costs several times as much a pixel, and shows the same texels
+            // whatever the filter.
+            if (software && (!plain || !c.opaque) && CopySurface(r, c)) break;
             SDL_SetTextureBlendMode(c.tex, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(c.tex, c.a);
@@ -1056,9 +1086,23 @@ void RunFromKeptPrefix(const Queue& q) {
     if (kept.valid && kept.commands <= shared && kept.pixels.size() == bytes) {
         SDL_RenderFlush(ActiveRenderer());
         if (SDL_LockSurface(surface) == 0) {
-            CopyCached(static_cast<uint8_t*>(surface->pixels), kept.pixels.data(), bytes);
+            // A translucent fill over all of it next (a panel's dimming of the screen under
+            // it) is blended on the way back, in one pass instead of two.
+            const Command* dim = kept.commands < n ? &q.commands[kept.commands] : nullptr;
+            auto* pixels = static_cast<uint8_t*>(surface->pixels);
+            if (dim && dim->kind == Kind::Fill && !dim->opaque &&
+                FillArea(*dim, surface->w, surface->h) == IRect{0, 0, surface->w, surface->h}) {
+                const Fade fade(*dim);
+                for (int y = 0; y < surface->h; ++y) {
+                    const size_t row = size_t(y) * surface->pitch;
+                    fade.Row(kept.pixels.data() + row, pixels + row, surface->w);
+                }
+                start = kept.commands + 1;
+            } else {
+                CopyCached(pixels, kept.pixels.data(), bytes);
+                start = kept.commands;
+            }
             SDL_UnlockSurface(surface);
-            start = kept.commands;
         }
     }
     if (start == 0) kept.valid = false;

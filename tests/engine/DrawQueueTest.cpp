@@ -365,7 +365,8 @@ TEST_F(DrawQueueTest, ACopyDrawnFrameAfterFrameKeepsItsPictureAndFollowsItsTint)
 
 // A frame whose first drawing is the last frame's starts from a picture kept of it (a screen
 // standing under an opening panel). Each frame must show what drawing it whole shows: when the
-// top moves, when the kept drawing changes, and when what covered a kept piece has gone.
+// top moves, when the kept drawing changes, when what covered a kept piece has gone, and under a
+// dimming of the whole screen that changes.
 TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeShows) {
     auto under = Pixels(64, 48, [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; });
     struct Step {
@@ -373,6 +374,7 @@ TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeSh
         Rect green;       // a kept piece
         bool blueOverIt;  // an opaque cover over the green piece, drawn later
         float redX;       // a translucent piece on top, moving
+        int dimAlpha = 0;  // a translucent fill over the whole screen, right after the picture under all
     };
     const Step steps[] = {
         {"first", {4, 4, 20, 20}, false, 30},
@@ -381,10 +383,15 @@ TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeSh
         {"top moved again", {4, 4, 20, 20}, false, 42},
         {"the kept piece moved", {36, 20, 20, 20}, false, 42},
         {"top moved after that", {36, 20, 20, 20}, false, 10},
+        {"a dim over the kept drawing", {36, 20, 20, 20}, false, 10, 80},
+        {"the dim deepens", {36, 20, 20, 20}, false, 10, 140},
+        {"the dim deepens and the top moves", {36, 20, 20, 20}, false, 20, 200},
+        {"the dim stays", {36, 20, 20, 20}, false, 24, 200},
     };
     auto draw = [&](const Step& s) {
         return [&] {
             DrawTexture(*under, {}, {0, 0, 64, 48});
+            if (s.dimAlpha) DrawFilledRect({0, 0, 64, 48}, Rgb8(10, 20, 40, s.dimAlpha));
             DrawFilledRect(s.green, Rgb8(0, 200, 0));
             if (s.blueOverIt) DrawFilledRect({0, 0, 40, 40}, Rgb8(0, 0, 255));
             DrawFilledRect({s.redX, 10, 12, 30}, Rgb8(255, 0, 0, 140));
