@@ -372,7 +372,8 @@ std::shared_ptr<Texture> MakeLayer(Texture& texture, const Piece* pieces, const 
 
 // Same-size, unflipped copies of one texture, several or tinted, go as one copy of their layer.
 bool PushAsLayer(Texture& texture, const Piece* pieces, const SDL_Vertex* v, const int* idx, int n) {
-    if (n > 16) return false;
+    // One piece, tinted or not, is blended straight from its texture on the software target.
+    if (n > 16 || (n == 1 && render_detail::GetBackend().surface)) return false;
     SDL_Color colors[16];
     bool plain = n == 1;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;

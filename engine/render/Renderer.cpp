@@ -78,24 +78,32 @@ void SpriteRenderer::Render(const RenderView& view) {
 void TextRenderer::Render(const RenderView& view) {
     if (text.empty()) return;
     const std::string& path = fontPath.empty() ? Font::DefaultPath() : fontPath;
-    if (!font_ || font_->size() != fontSize || font_->path() != path) {
-        if (fontSize == failedSize_ && path == failedPath_) return;
-        font_ = Font::Get(path, fontSize);
+    const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
+    const Transform& t = transform();
+    // Screen pixels one texel of the text at its font size covers. Shown smaller than that, the
+    // text is made at the size it shows: sharper than its large image sampled down, and a
+    // fraction of the work (a board's numbers change many times a second).
+    const float texel = (view.ToScreen(t.TransformPoint({0, 1 / ppu, 0})) - view.ToScreen(t.TransformPoint({}))).Length();
+    const bool shrunk = texel > 0 && texel < kShrinkBelow;
+    const int size = shrunk ? std::max(1, int(std::lround(float(fontSize) * texel))) : fontSize;
+    if (!font_ || font_->size() != size || font_->path() != path) {
+        if (size == failedSize_ && path == failedPath_) return;
+        font_ = Font::Get(path, size);
         if (!font_) {
             failedPath_ = path;
-            failedSize_ = fontSize;
+            failedSize_ = size;
             return;
         }
     }
     TextImage img = GetTextImage(*font_, text, alignment);
     if (!img) return;
-    float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
-    float w = img.width / ppu, h = img.height / ppu;
+    // A text made at the size it shows covers one screen pixel per texel.
+    const float perTexel = shrunk ? ppu * texel : ppu;
+    float w = img.width / perTexel, h = img.height / perTexel;
     float px = alignment == TextAlign::Left ? 0.f : alignment == TextAlign::Center ? 0.5f : 1.f;
     Vec2 local[4];
     LocalBox(w, h, {px, 0.5f}, local);
     Vec2 screen[4];
-    const Transform& t = transform();
     for (int i = 0; i < 4; ++i) screen[i] = view.ToScreen(t.TransformPoint(local[i]));
     DrawQuad(*img.texture, {0, 0, float(img.width), float(img.height)}, screen, color, false, false);
 }

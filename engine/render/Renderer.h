@@ -71,6 +71,8 @@ class TextRenderer : public Renderer {
     void Render(const RenderView& view) override;
 
   private:
+    // Shown at less than this many screen pixels a texel, a text is made at the size it shows.
+    static constexpr float kShrinkBelow = 0.95f;
     std::shared_ptr<Font> font_;
     std::string failedPath_;  // a font that would not open, so it is tried (and logged) once
     int failedSize_ = 0;

@@ -500,6 +500,28 @@ TEST_F(RenderTest, TextAlignsOnItsTransform) {
     }
 }
 
+// A text shown at half its font size is made at the size it shows: the same picture as the
+// text at that font size, not its large image sampled down.
+TEST_F(RenderTest, TextShownSmallIsMadeAtTheSizeItShows) {
+    MakeCamera();
+    auto* text = GameObject::Create("Text")->AddComponent<TextRenderer>();
+    text->text = "7471 Hello";
+    text->transform().setPosition({0.13f, 0.2f, 0});
+    text->fontSize = 20;
+    const Image made = Shoot("made.png");
+    text->fontSize = 40;
+    text->transform().setLocalScale({0.5f, 0.5f, 1});
+    const Image shrunk = Shoot("shrunk.png");
+    int lit = 0, differing = 0;
+    for (int y = 0; y < made.h; ++y)
+        for (int x = 0; x < made.w; ++x) {
+            lit += made.At(x, y)[0] > 128;
+            differing += made.At(x, y) != shrunk.At(x, y);
+        }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderTest, LinesJoinAtBends) {
     struct Case {
         std::vector<Vec3> points;
