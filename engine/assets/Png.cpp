@@ -13,7 +13,9 @@ namespace engine {
 
 namespace {
 
-uint32_t Be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // An 8-bit PNG with no colour-space chunks: its samples are the pixels as they stand, which
 // libpng's simple reader then gives exactly as the general one does. Others (16-bit, gamma,

@@ -83,7 +83,8 @@ void TextRenderer::Render(const RenderView& view) {
     // Screen pixels one texel of the text at its font size covers. Shown smaller than that, the
     // text is made at the size it shows: sharper than its large image sampled down, and a
     // fraction of the work (a board's numbers change many times a second).
-    const float texel = (view.ToScreen(t.TransformPoint({0, 1 / ppu, 0})) - view.ToScreen(t.TransformPoint({}))).Length();
+    const Vec2 origin = view.ToScreen(t.TransformPoint({}));
+    const float texel = (view.ToScreen(t.TransformPoint({0, 1 / ppu, 0})) - origin).Length();
     const bool shrunk = texel > 0 && texel < kShrinkBelow;
     const int size = shrunk ? std::max(1, int(std::lround(float(fontSize) * texel))) : fontSize;
     if (!font_ || font_->size() != size || font_->path() != path) {
