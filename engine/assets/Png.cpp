@@ -107,10 +107,6 @@ std::string EncodePng(const RgbaImage& image) {
     return buffer;
 }
 
-}  // namespace engine
-
-namespace engine {
-
 bool WritePngFast(const std::string& path, int width, int height, const uint8_t* rgba, int pitch) {
     if (width <= 0 || height <= 0 || !rgba) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");

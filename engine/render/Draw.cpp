@@ -573,6 +573,14 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned a) {
     return Packed(Div255(Lanes(s) * a + Lanes(d) * (255 - a)));
 }
 
+// The software target's pixels, while drawing goes straight onto them in the byte order the
+// blends here write; null otherwise (a window draws into a target texture).
+SDL_Surface* DirectTarget(SDL_Renderer* r) {
+    SDL_Surface* surface = GetBackend().surface;
+    return surface && r && !SDL_GetRenderTarget(r) && surface->format->format == SDL_PIXELFORMAT_RGBA32 ? surface
+                                                                                                      : nullptr;
+}
+
 // A translucent fill of one colour: the renderer's own blend, the premultiplied source plus
 // the destination times 1 - alpha.
 struct Fade {
@@ -608,7 +616,7 @@ struct Fade {
     }
 };
 
-// The pixels a translucent fill blends on a surface of the given size.
+// The pixels a fill surely writes on a surface of the given size: all a translucent one blends.
 IRect FillArea(const Command& c, int w, int h) {
     IRect area = Inner(c).Intersect({0, 0, w, h});
     return c.clipped ? area.Intersect(c.clip) : area;
@@ -617,8 +625,8 @@ IRect FillArea(const Command& c, int w, int h) {
 // A translucent fill straight onto the off-screen surface: the software renderer blends fills
 // into this pixel layout a pixel at a time through its generic path, several times slower.
 bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = GetBackend().surface;
-    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    SDL_Surface* surface = DirectTarget(r);
+    if (!surface) return false;
     const IRect area = FillArea(c, surface->w, surface->h);
     if (area.Empty()) return true;
     SDL_RenderFlush(r);
@@ -636,12 +644,12 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
 // it (alpha included) but through the caches: the renderer's fill streams past them, so a
 // camera's clear left the next drawing to read the target back from memory.
 bool FillSurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = GetBackend().surface;
-    if (!surface || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-    const IRect box{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
-    if (float(box.x) != c.dx || float(box.y) != c.dy || float(box.w) != c.dw || float(box.h) != c.dh) return false;
-    IRect area = box.Intersect({0, 0, surface->w, surface->h});
-    if (c.clipped) area = area.Intersect(c.clip);
+    SDL_Surface* surface = DirectTarget(r);
+    if (!surface) return false;
+    if (std::floor(c.dx) != c.dx || std::floor(c.dy) != c.dy || std::floor(c.dw) != c.dw || std::floor(c.dh) != c.dh)
+        return false;
+    // On whole pixels the pixels it surely writes are all it writes.
+    const IRect area = FillArea(c, surface->w, surface->h);
     if (area.Empty()) return true;
     SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
@@ -802,10 +810,9 @@ void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, con
 // nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
 // per-pixel path for all of these.
 bool CopySurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = GetBackend().surface;
+    SDL_Surface* surface = DirectTarget(r);
     const Texture* t = c.texture;
-    if (!surface || !t || SDL_GetRenderTarget(r) || surface->format->format != SDL_PIXELFORMAT_RGBA32 ||
-        c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > t->width() ||
+    if (!surface || !t || c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > t->width() ||
         c.src.y + c.src.h > t->height())
         return false;
     // Where the renderer itself would copy to: position and size without their fractions.
@@ -1057,13 +1064,6 @@ void CopyCached(uint8_t* to, const uint8_t* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, bytes - at));
 }
 
-// The software target's pixels, while drawing goes straight onto it.
-SDL_Surface* DirectTarget() {
-    SDL_Surface* surface = GetBackend().surface;
-    SDL_Renderer* r = ActiveRenderer();
-    return surface && r && !SDL_GetRenderTarget(r) ? surface : nullptr;
-}
-
 // A frame whose leading drawing is the last frame's (a screen standing still under a panel
 // that opens or a board whose background stays) starts from a picture of the target taken
 // after those commands, and draws only the rest. The frame's first command fills the whole
@@ -1072,7 +1072,7 @@ SDL_Surface* DirectTarget() {
 void RunFromKeptPrefix(const Queue& q) {
     auto& d = D();
     auto& kept = d.prefix;
-    SDL_Surface* surface = DirectTarget();
+    SDL_Surface* surface = DirectTarget(ActiveRenderer());
     const size_t n = q.commands.size();
     const bool whole = n > 0 && q.commands[0].kind == Kind::Fill && q.commands[0].opaque && surface &&
                        q.commands[0].bounds.Contains({0, 0, surface->w, surface->h});
