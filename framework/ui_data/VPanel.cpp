@@ -4,6 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Display.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 #include "framework/core/VAtlasPool.h"
@@ -255,9 +256,11 @@ void VPanel::AttachRoot(engine::GameObject* root) {
     if (!animator->runtimeAnimatorController())
         if (auto ui = V::UIModule()) animator->setRuntimeAnimatorController(ui->defaultAnimatorController());
     animator->setEnabled(true);
-    // Panel animations keep running while the game clock is stopped.
+    // Panel animations and effects keep running while the game clock is stopped.
     for (engine::Animator* a : root->GetComponentsInChildren<engine::Animator>(true))
         a->updateMode = engine::Animator::UpdateMode::UnscaledTime;
+    for (engine::ParticleEmitter* e : root->GetComponentsInChildren<engine::ParticleEmitter>(false))
+        e->unscaledTime = true;
     _animator = engine::Ref<engine::Animator>(animator);
 
     DoStart();

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/assets/Prefab.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/ui/Selectable.h"
 #include "framework/core/VPools.h"
 #include "framework/ui_data/VPoolUIComponent.h"
@@ -263,6 +265,33 @@ TEST_F(PanelTest, TheRootFillsTheCanvasAndHoldsTheView) {
     EXPECT_EQ(panel->gameobject()->transform().parent(), &panel->canvas()->transform());
     EXPECT_EQ(panel->gameobject()->layer(), engine::kUiLayer);
     EXPECT_EQ(panel->animator()->runtimeAnimatorController(), ui->defaultAnimatorController());
+}
+
+TEST_F(PanelTest, EffectsOnTheRootAndItsActiveDescendantsRunWhileTheClockIsStopped) {
+    const nlohmann::json emitter = {
+        {"type", "ParticleEmitter"}, {"loop", true}, {"rate", 60}, {"lifetime", {5, 5}}};
+    auto node = [&](const char* name, bool active) {
+        return nlohmann::json{{"name", name}, {"active", active}, {"components", {emitter}}};
+    };
+    nlohmann::json root = {{"name", "anim_panel"},
+                           {"components", {{{"type", "RectTransform"}}, emitter}},
+                           {"children", {node("shown", true), node("hidden", false)}}};
+    assets[VUIModule::UIAssetShortPath("anim_panel", EUIAsset::Panel)] = engine::Prefab::FromJson(root);
+    engine::Time::setTimeScale(0);  // the pause panel stops the game clock
+    ui->OpenPanel<AnimPanel>(true, nullptr);
+    Frames(30);
+    engine::Time::setTimeScale(1);
+    ASSERT_NE(panel->gameobject(), nullptr);
+    engine::Transform& top = panel->gameobject()->transform();
+    auto* onRoot = top.gameObject()->GetComponent<engine::ParticleEmitter>();
+    auto* shown = top.Find("shown")->gameObject()->GetComponent<engine::ParticleEmitter>();
+    auto* hidden = top.Find("hidden")->gameObject()->GetComponent<engine::ParticleEmitter>();
+    ASSERT_TRUE(onRoot && shown && hidden);
+    EXPECT_TRUE(onRoot->unscaledTime);
+    EXPECT_TRUE(shown->unscaledTime);
+    EXPECT_FALSE(hidden->unscaledTime) << "only active descendants are switched";
+    EXPECT_GT(onRoot->particleCount(), 0) << "still emitting at time scale 0";
+    EXPECT_GT(shown->particleCount(), 0);
 }
 
 TEST_F(PanelTest, ARootPlacedInTheSceneIsUsedAndDestroyedWithThePanel) {
