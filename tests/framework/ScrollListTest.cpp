@@ -409,9 +409,36 @@ TEST_F(ScrollListV, RefreshesLiveItemsOnlyAndRemovalDestroysAll) {
 
 TEST_F(ScrollListV, DroppingTheListStopsItsListener) {
     Build(1000);
+    ASSERT_TRUE(list->isListening());
+    const int listeners = scroll->onValueChanged.listenerCount();
+    struct Cell {
+        engine::Vec2 at;
+        bool active;
+    };
+    auto cells = [this] {
+        std::vector<Cell> out;
+        for (engine::Transform* child : content->transform().children()) {
+            auto* rt = child->gameObject()->GetComponent<engine::RectTransform>();
+            out.push_back({rt ? rt->anchoredPosition() : engine::Vec2{}, child->gameObject()->activeSelf()});
+        }
+        return out;
+    };
+    const std::vector<Cell> before = cells();
+    ASSERT_FALSE(before.empty());
     list.reset();
-    MoveTo(20 * 170);  // would reach a dead list if it still listened
-    SUCCEED();
+    // Checked before scrolling: a listener left behind would run on a dead list.
+    ASSERT_EQ(scroll->onValueChanged.listenerCount(), listeners - 1);
+    const int made = created;
+    MoveTo(20 * 170);
+    EXPECT_EQ(created, made);
+    const std::vector<Cell> after = cells();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].at.x, before[i].at.x);
+        EXPECT_EQ(after[i].at.y, before[i].at.y);
+        EXPECT_EQ(after[i].active, before[i].active);
+    }
 }
 
 TEST_F(ScrollListV, SlowScrollIsStoppedFastOneIsNot) {
