@@ -21,15 +21,15 @@
 #include "game/screens/MRevivePanel.h"
 #include "game/screens/MTaskPanel.h"
 #include "game/screens/MaddBallTipPanel.h"
+#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MFestivalPanels.h"
 #include "game/store/MGiftShowPanels.h"
-#include "game/store/MDailyGiftPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
-#include "game/store/MShopPanel.h"
 #include "game/store/MSettingPanels.h"
+#include "game/store/MShopPanel.h"
 #include "game/store/MSuperaimSalePanel.h"
 #include "game/store/MVideoRewardPanels.h"
 #include "game/store/MVipPanels.h"
@@ -96,7 +96,6 @@ const std::vector<MUIModule::PanelFactory>& MUIModule::PanelRegistry() {
 MUIModule::MUIModule() {
     MHomePanelView::RegisterComponent();
     MIconCompView::RegisterComponent();
-    MPlaceholderPanelView::RegisterComponent();
     MBlockInfoCompView::RegisterComponent();
     MScoreCompView::RegisterComponent();
     GuideHelp2Anim::RegisterComponent();

@@ -6,7 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "framework/core/VTimer.h"
-#include "game/screens/MPlaceholderPanel.h"
+#include "game/screens/MPanel.h"
 #include "game/store/EGiftType.h"
 #include "game/store/MStoreTools.h"
 
