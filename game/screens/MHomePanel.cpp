@@ -3,6 +3,7 @@
 #include "bridges/MFBEvent.h"
 #include "bridges/MItemIconComponent.h"
 #include "bridges/MPandrelADModule.h"
+#include "bridges/MPandrelModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSDKUtil.h"
 #include "engine/core/World.h"
@@ -29,8 +30,10 @@
 #include "game/store/MPromotionModule.h"
 #include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
+#include "game/store/MRewardPanels.h"
 #include "game/store/MSettingPanels.h"
 #include "game/store/MShopPanel.h"
+#include "game/store/MStoreTools.h"
 #include "game/store/MVideoRewardPanels.h"
 #include "game/store/MVipPanels.h"
 
@@ -338,7 +341,50 @@ void MHomePanel::OnShowTaskList() {
 
 void MHomePanel::OnShareFacebook() {
     screens::PlayClick();
-    TolvicSDKUtil::TolvicOnEvent("Facebook_btn");
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    auto data = MM::MDataAssetModule();
+    if (!archive || !data) return;
+    if (archive->IsClickFacebook()) {
+        OpenFacebookEvent();
+        return;
+    }
+    int amount = 0;
+    EGiftType type = EGiftType::Ball;
+    data->Easy2VerifyReward(FB_REWARD_BALL, amount, type);
+    std::weak_ptr<VLogic> weak = weak_from_this();
+    RewardPanelArgs args(
+        type, amount, VTools::GetLanguageText(FB_TITLE_TEXT), VTools::GetLanguageText(FB_CONTENT_TEXT),
+        ButtonStyle(FB_BUTTON_COLOR, screens::GameSprite("icon_f"), VTools::GetLanguageText(FB_BUTTON_TEXT)),
+        [weak, type, amount] {
+            if (auto p = LogicCast<MHomePanel>(weak.lock()); p && !p->isDestroyed())
+                p->OnFacebookShared(type, amount);
+        });
+    if (auto ui = V::UIModule()) ui->OpenPanel<MGotFBRewardPanel>(false, nullptr, {args});
+}
+
+void MHomePanel::OnFacebookShared(EGiftType type, int amount) {
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    if (!archive) return;
+    // Paid once: a second offer opened before the first was taken finds the flag set.
+    if (!archive->IsClickFacebook()) {
+        archive->IsClickFacebook(true);
+        store::OpenGiftTips(static_cast<int>(type), amount);
+        if (type == EGiftType::Coin)
+            archive->AddCoin(amount);
+        else if (type == EGiftType::Ball)
+            archive->Try2UnlockBall(amount);
+    }
+    OpenFacebookEvent();
+    if (MV) SetActive(MV->fbp_recttransform(), false);
+}
+
+void MHomePanel::OpenFacebookEvent() {
+    auto archive = V::ArchiveModule<MArchiveModule>();
+    auto pandrel = MM::MPandrelModule();
+    const std::string url = pandrel ? pandrel->GetFacebookEventURL() : std::string();
+    if (archive) archive->FacebookEventURL(url);
+    TolvicSDKUtil::OpenFaceboolURL(url);
+    TolvicSDKUtil::TolvicOnEvent(FB_EVENT);
 }
 
 bool MHomePanel::HasUnfinishedTask() {

@@ -6,6 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/screens/MPanel.h"
+#include "game/store/EGiftType.h"
 
 class MItemIconComponent;
 class MLimitSaleComp;
@@ -61,6 +62,11 @@ class MHomePanel : public MPanel {
     static constexpr int MAX_FREE_VIDEOS = 14;
     static constexpr const char* SCENE_MARK = "BO5";
     static constexpr const char* FREE_PAGE = "free";
+    // The social-page reward: the ball offered first, its offer's texts and button look.
+    static constexpr int FB_REWARD_BALL = 10015;
+    static constexpr int FB_TITLE_TEXT = 111001, FB_CONTENT_TEXT = 111002, FB_BUTTON_TEXT = 111003;
+    static constexpr engine::Color FB_BUTTON_COLOR{0.1764706f, 0.65882355f, 1, 1};
+    static constexpr const char* FB_EVENT = "Facebook_btn";
     // How far below the free-reward button's place the badges hang, in canvas units: the sale's
     // a little, the gift's (on the other side) two button rows, clear of the buttons there.
     static constexpr float SALE_BADGE_DROP = 13, GIFT_BADGE_DROP = 256;
@@ -83,6 +89,8 @@ class MHomePanel : public MPanel {
     void OnOpenChallengePanel();
     void OnShop();
     void OnShareFacebook();
+    // The offer's share: grants the reward unless it was granted before, then opens the page.
+    void OnFacebookShared(EGiftType type, int amount);
     void OnShowSetting();
     void OnOpenPlayer();
     void OnOpenTask();
@@ -106,6 +114,7 @@ class MHomePanel : public MPanel {
 
   private:
     void CheckAndUpdateHasSaveMSG();
+    void OpenFacebookEvent();
     void UpdateVideoBtnState();
     void Try2ShowNewPlayerGift();
     void Try2ShowLimitPromotion();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,23 +42,15 @@ class RewardFlowsRunTest : public ::testing::Test {
         std::ofstream(dir_ / (name + ".txt")) << before << taps;
         std::ofstream(dir_ / (name + ".json")) << platform;
         const fs::path log = dir_ / (name + ".log"), shot = dir_ / (name + ".png");
-        const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
-                                " --headless --splash-seconds 0 --package " + BOUNCE_BINARY_DIR +
-                                "/package --data-dir " + data.string() +
-                                " --seed 7 --clock \"2026-12-26 10:00:00\" --input " +
-                                (dir_ / (name + ".txt")).string() + " --platform-script " +
-                                (dir_ / (name + ".json")).string() + " --frames " + std::to_string(frames) +
-                                " --screenshot " + shot.string() + " > " + log.string() + " 2>&1";
-        const int status = std::system(cmd.c_str());
-        testsupport::GameRun r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.log = testsupport::ReadText(log);
+        const std::string cmd =
+            std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + BOUNCE_APP +
+            " --headless --splash-seconds 0 --package " + BOUNCE_BINARY_DIR + "/package --data-dir " +
+            data.string() + " --seed 7 --clock \"2026-12-26 10:00:00\" --input " +
+            (dir_ / (name + ".txt")).string() + " --platform-script " + (dir_ / (name + ".json")).string() +
+            " --frames " + std::to_string(frames) + " --screenshot " + shot.string();
+        testsupport::GameRun r = testsupport::RunGame(cmd, log, shot, name);
         EXPECT_EQ(r.exitCode, 0) << r.log;
-        EXPECT_TRUE(engine::LoadPngPixels(shot.string(), r.w, r.h, r.px)) << shot;
-        // Kept beside the other pictures to be looked at.
-        const fs::path kept = fs::path(BOUNCE_BINARY_DIR) / "screenshots" / ("run_" + name + ".png");
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+        EXPECT_FALSE(r.px.empty()) << shot;
         save_ = nlohmann::json::parse(testsupport::ReadText(data / "save.json"), nullptr, false);
         return r;
     }
@@ -65,11 +58,6 @@ class RewardFlowsRunTest : public ::testing::Test {
     bool Rated() const {
         return save_.is_object() && save_.contains("IsRateFinish") &&
                save_["IsRateFinish"]["value"].get<bool>();
-    }
-    static int Count(const std::string& log, const std::string& fragment) {
-        int n = 0;
-        for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1)) ++n;
-        return n;
     }
 
     fs::path dir_;
@@ -80,10 +68,10 @@ TEST_F(RewardFlowsRunTest, RateThenTheStorePageReportPays500AndThanksOnce) {
     // Home's rate button, then the prompt's rate button.
     const auto r = Play("rate", "640 down 480 518\n646 up 480 518\n720 down 270 570\n726 up 270 570\n",
                         R"({"rate_returns": true})", 1000);
-    EXPECT_EQ(Count(r.log, "[platform] activity gotoMarket()"), 1);
-    EXPECT_EQ(Count(r.log, "MRatePanel reports 1 to its opener"), 1);
-    EXPECT_EQ(Count(r.log, "MRatePanel store page reported: +500 coins"), 1);
-    EXPECT_EQ(Count(r.log, "MThankPanel opened"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "[platform] activity gotoMarket()"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "MRatePanel reports 1 to its opener"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "MRatePanel store page reported: +500 coins"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "MThankPanel opened"), 1);
     EXPECT_EQ(Coins(), kStartCoins + 500);
     EXPECT_TRUE(Rated());
     // The thank-you panel's yellow close button on top.
@@ -99,9 +87,9 @@ TEST_F(RewardFlowsRunTest, NoAndCloseOnTheRatingPromptReportZeroAndPayNothing) {
                         "640 down 480 518\n646 up 480 518\n720 down 270 660\n726 up 270 660\n"   // "not now"
                         "800 down 480 518\n806 up 480 518\n880 down 472 248\n886 up 472 248\n",  // the cross
                         R"({"rate_returns": true})", 1000);
-    EXPECT_EQ(Count(r.log, "MRatePanel reports 0 to its opener"), 2);
-    EXPECT_EQ(Count(r.log, "gotoMarket"), 0);
-    EXPECT_EQ(Count(r.log, "MThankPanel opened"), 0);
+    EXPECT_EQ(testsupport::CountOf(r.log, "MRatePanel reports 0 to its opener"), 2);
+    EXPECT_EQ(testsupport::CountOf(r.log, "gotoMarket"), 0);
+    EXPECT_EQ(testsupport::CountOf(r.log, "MThankPanel opened"), 0);
     EXPECT_EQ(Coins(), kStartCoins);
     EXPECT_FALSE(Rated());
 }
@@ -117,9 +105,33 @@ TEST_F(RewardFlowsRunTest, SharingTwiceFromTheLevelEndPays200Once) {
                         "1500 down 382 720\n1506 up 382 720\n1580 down 270 645\n1586 up 270 645\n",
                         R"({"share_returns": true})", 1700, win);
     EXPECT_NE(r.log.find("finish Stage_1"), std::string::npos) << r.log;
-    EXPECT_EQ(Count(r.log, "[platform] activity share()"), 2);
-    EXPECT_EQ(Count(r.log, "----->share reward +200 coins"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "[platform] activity share()"), 2);
+    EXPECT_EQ(testsupport::CountOf(r.log, "----->share reward +200 coins"), 1);
     EXPECT_EQ(Coins(), kStartCoins + 5 + 200);  // the level's 5, one share's 200
+}
+
+TEST_F(RewardFlowsRunTest, TheSocialPageRewardIsGrantedOnceAndItsPageOpenedAtEachTap) {
+    // Home's social button, the offer's button, the reward pop-up closed, the social button again:
+    // the second tap only opens the page.
+    const auto r = Play("social",
+                        "640 down 401 52\n646 up 401 52\n720 down 270 645\n726 up 270 645\n"
+                        "800 down 270 900\n806 up 270 900\n880 down 401 52\n886 up 401 52\n",
+                        R"({"static": {"tolvic.android.sdk.TolvicLike": {},
+                                       "tolvic.android.sdk.TolvicAnalyticsEvent": {},
+                                       "tolvic.android.sdk.TolvicSDK": {"getOnlineParam": {
+                                           "in_game_url": "{FB_event_icon_url=https://social.example/e}"}}}})",
+                        1000);
+    EXPECT_EQ(testsupport::CountOf(r.log, "TolvicLike.openFacebook(activity, https://social.example/e)"), 2)
+        << r.log;
+    EXPECT_EQ(testsupport::CountOf(r.log, "TolvicAnalyticsEvent.onEvent(activity, Facebook_btn)"), 2)
+        << r.log;
+    ASSERT_TRUE(save_.is_object());
+    EXPECT_TRUE(save_["IsClickFacebook"]["value"].get<bool>());
+    EXPECT_EQ(save_["FacebookEventURL"]["value"], "https://social.example/e");
+    // A new player owns none of the skins: the offer's ball, once, and no coins.
+    const auto balls = save_["UnLockedBallsList"]["value"];
+    EXPECT_EQ(std::count(balls.begin(), balls.end(), 10015), 1) << balls;
+    EXPECT_EQ(Coins(), kStartCoins);
 }
 
 // Settings, its redemption row, the code field, the code, the redeem button.
@@ -131,9 +143,9 @@ TEST_F(RewardFlowsRunTest, AnAcceptedCodeGrantsItsProductOnceAndTheLogNeverHolds
     const auto r =
         Play("code", std::string(kToRedeem) + "820 text GIFT-CODE-1\n860 down 270 637\n866 up 270 637\n",
              R"({"redemption": {"GIFT-CODE-1": "1"}})", 1000);
-    EXPECT_EQ(Count(r.log, "----->OnUseRedemptionCode : length 11, starts \"GI\""), 1);
-    EXPECT_EQ(Count(r.log, "----->deliver product 1 "), 1);
-    EXPECT_EQ(Count(r.log, "GIFT-CODE-1"), 0) << r.log;
+    EXPECT_EQ(testsupport::CountOf(r.log, "----->OnUseRedemptionCode : length 11, starts \"GI\""), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "----->deliver product 1 "), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "GIFT-CODE-1"), 0) << r.log;
     EXPECT_EQ(Coins(), kStartCoins + 600);  // product 1's delivery
 }
 
@@ -144,11 +156,11 @@ TEST_F(RewardFlowsRunTest, AnEmptyOrRefusedCodeGrantsNothing) {
                             "880 down 270 450\n886 up 270 450\n"  // the field again
                             "900 text BAD-CODE-9\n940 down 270 637\n946 up 270 637\n",
                         R"({"redemption": {"GIFT-CODE-1": "1"}})", 1100);
-    EXPECT_EQ(Count(r.log, "[platform] toast makeText(Please enter a code.)"), 1);
-    EXPECT_EQ(Count(r.log, "[platform] activity useRedemptionCode("), 1);
-    EXPECT_EQ(Count(r.log, "[platform] result onFailed(1003, length 10, starts \"BA\")"), 1);
-    EXPECT_EQ(Count(r.log, "BAD-CODE-9"), 0) << r.log;
-    EXPECT_EQ(Count(r.log, "deliver product"), 0);
+    EXPECT_EQ(testsupport::CountOf(r.log, "[platform] toast makeText(Please enter a code.)"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "[platform] activity useRedemptionCode("), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "[platform] result onFailed(1003, length 10, starts \"BA\")"), 1);
+    EXPECT_EQ(testsupport::CountOf(r.log, "BAD-CODE-9"), 0) << r.log;
+    EXPECT_EQ(testsupport::CountOf(r.log, "deliver product"), 0);
     EXPECT_EQ(Coins(), kStartCoins);
 }
 
@@ -156,7 +168,7 @@ TEST_F(RewardFlowsRunTest, TheProfileLoginWaitsAtMostThirtySecondsForTheSocialNe
     // Home's player button, then the profile's login button: no social network answers.
     const auto r = Play("profile", "640 down 487 52\n646 up 487 52\n760 down 165 780\n766 up 165 780\n", "{}",
                         760 + 31 * 60);
-    EXPECT_EQ(Count(r.log, "MWaitingPanel: no answer in 30 s, closed"), 1) << r.log;
+    EXPECT_EQ(testsupport::CountOf(r.log, "MWaitingPanel: no answer in 30 s, closed"), 1) << r.log;
     // The profile again, the guest's login button in its tint (86, 118, 202).
     const uint8_t* login = r.At(90, 780);
     EXPECT_NEAR(login[0], 86, 30);
