@@ -14,6 +14,7 @@
 #include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
 #include "game/store/MGiftShowPanels.h"
@@ -107,7 +108,10 @@ void HandOver(const char* what, int code, const std::string& msg,
         ObjectArray{code, msg});
 }
 
+constexpr int SHARE_REWARD_COINS = 200;
+
 void OpenCoinTips(int coins) {
+    engine::Log::Info("----->coin tips +" + std::to_string(coins));
     if (auto ui = V::UIModule())
         ui->OpenPanel<MGiftTipsPanel>(true, nullptr,
                                       {GiftTipsArgs{EGiftType::Coin, coins, VTools::GetLanguageText(110001),
@@ -194,7 +198,7 @@ void DravikCallbackManager::DealResult(int code, const std::string& msg) {
             DoDravikCallback(AdConstants::KEY_ACTION_VIDEO);
             return;
         case AdConstants::RESULT_CODE_CLOSE_BANNER:
-            DataRecord::CloseBannerCount += 1;
+            DataRecord::CloseBannerCount = counters::Add(DataRecord::CloseBannerCount, 1);
             DataRecord::IsCloseBannerAD = true;
             return;
         case AdConstants::RESULT_CODE_GOTOMSRKET:
@@ -248,10 +252,10 @@ void DravikCallbackManager::DealShare() {
     _shareOutstanding = false;
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (!archive || archive->DailyShareTrack() > 0) return;
-    archive->GameCoin(archive->GameCoin() + 200);
+    const int added = archive->CreditCoins(SHARE_REWARD_COINS);
     archive->DailyShareTrack(1);
-    engine::Log::Info("----->share reward +200 coins");
-    OpenCoinTips(200);
+    engine::Log::Info("----->share reward +" + std::to_string(added) + " coins");
+    OpenCoinTips(added);
 }
 
 void DravikCallbackManager::DealStandardTime(const std::string& msg) {
@@ -319,11 +323,12 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
         if (row->trial) archive->BuySubscriptValue(1);
         archive->BeginSubscriptionState();
     }
-    if (row->coins > 0) archive->GameCoin(archive->GameCoin() + row->coins);
+    const int coinsAdded = archive->CreditCoins(row->coins);
     if (subscription) {
         archive->MSubscriptionDailyGift(1);
         if (row->giftDaysUsed > 0)
-            archive->MSubscriptRemainTimes(archive->MSubscriptRemainTimes() - row->giftDaysUsed);
+            archive->MSubscriptRemainTimes(
+                counters::Add(archive->MSubscriptRemainTimes(), -row->giftDaysUsed));
     }
     for (const auto& prop : row->props)
         if (prop.list.size() == 2 && prop.list[1] > 0)
@@ -334,7 +339,7 @@ void DravikCallbackManager::DealProductCallback(const std::string& msg) {
         if (!ui) break;
         engine::Log::Info("----->product " + msg + " pop-up " + popup);
         if (popup == "coin_tips") {
-            OpenCoinTips(row->coins);
+            OpenCoinTips(coinsAdded);
         } else if (popup == "superaim_tip") {
             ui->OpenPanel<MSuperAimTipPanel>(
                 false, nullptr,

@@ -6,6 +6,7 @@
 #include "framework/core/V.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MM.h"
 #include "game/screens/MPanel.h"
@@ -119,14 +120,14 @@ void MItemIconComponent::OnClickIcon() {
         auto archive = V::ArchiveModule<MArchiveModule>();
         auto online = MM::MPandrelModule();
         if (archive && online && online->IsNeed2GetIconReward()) {
-            archive->GameCoin(archive->GameCoin() + REWARD_COINS);
+            const int added = archive->CreditCoins(REWARD_COINS);
             if (auto ui = V::UIModule())
                 ui->OpenPanel<MGiftTipsPanel>(
                     true, nullptr,
-                    {GiftTipsArgs{EGiftType::Coin, REWARD_COINS, VTools::GetLanguageText(110001),
+                    {GiftTipsArgs{EGiftType::Coin, added, VTools::GetLanguageText(110001),
                                   VTools::GetLanguageText(110002)}});
         }
-        if (archive) archive->ClickIconTrack(archive->ClickIconTrack() + 1);
+        if (archive) archive->ClickIconTrack(counters::Add(archive->ClickIconTrack(), 1));
     } else if (!link.empty()) {
         // Only web pages leave the game from here; anything else is neither opened nor counted.
         engine::Log::Warning("cross-promotion link is not an http or https address: not opened");
@@ -150,7 +151,7 @@ void MItemIconComponent::ShowOnPanel(std::shared_ptr<MItemIconComponent>& icon, 
         icon = Make(owner, parent, type);
         owner.AddToDirveList(icon);
     }
-    archive->ShowIconTrack(archive->ShowIconTrack() + 1);
+    archive->ShowIconTrack(counters::Add(archive->ShowIconTrack(), 1));
     icon->ShowOtherGameIcon(type == MIconType::overIcon ? TolvicSDKUtil::GetInfo2OverIcon()
                                                         : TolvicSDKUtil::GetInfo2HomeIcon());
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime/Log.h"
+#include "game/data/Counters.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void LevelsStateToJson::ChageLevelStars(uint32_t index, uint32_t value) {
 }
 
 void LevelsStateToJson::AddLevelCount(uint32_t index) {
-    if (Grow(LevelCount, index) && LevelCount[index] < std::numeric_limits<uint32_t>::max())
-        ++LevelCount[index];
+    if (Grow(LevelCount, index))
+        LevelCount[index] = static_cast<uint32_t>(counters::Add(counters::Clamp(LevelCount[index]), 1));
 }
 
 std::string LevelsStateToJson::ToJson() const {

@@ -13,6 +13,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/VLogSwitch.h"
+#include "game/data/Counters.h"
 
 using engine::PlayerPrefs;
 using engine::SaveStatus;
@@ -421,7 +422,7 @@ int MArchiveModule::GetAllStarsCount() {
 }
 
 void MArchiveModule::AddTempAllStarsCount(int num) {
-    _allStarsCount = GetAllStarsCount() + num;
+    _allStarsCount = counters::Add(GetAllStarsCount(), num);
     framework::LogInfo("当前总星星数是 = " + std::to_string(_allStarsCount));
 }
 
@@ -447,6 +448,7 @@ int MArchiveModule::GameCoin() {
 }
 
 void MArchiveModule::GameCoin(int value) {
+    value = counters::Clamp(value);
     _tempGameCoint = value;
     SaveData(value, MTag::CoinsNumber);
     PlayerPrefs::SetInt(TagKey(MTag::PFBPZV3CoinNumber), value);
@@ -455,30 +457,33 @@ void MArchiveModule::GameCoin(int value) {
 }
 
 int MArchiveModule::AddCoin(int num) {
-    if (num > 0) {
-        const int coins = GameCoin();
-        // A balance at the top of the int range stays there instead of wrapping negative.
-        GameCoin(coins > std::numeric_limits<int>::max() - num ? std::numeric_limits<int>::max()
-                                                               : coins + num);
-    }
+    CreditCoins(num);
     return GameCoin();
+}
+
+int MArchiveModule::CreditCoins(int num) {
+    if (num <= 0) return 0;
+    const int coins = GameCoin();
+    const int after = counters::Add(coins, num);
+    if (after != coins) GameCoin(after);
+    return after - coins;
 }
 
 bool MArchiveModule::CostCoins(int cost) {
     const int coins = GameCoin();
     if (coins < cost) return false;
-    GameCoin(coins - cost);
+    GameCoin(counters::Add(coins, -static_cast<long long>(cost)));
     return true;
 }
 
 bool MArchiveModule::CheckCoins(int cost) { return GameCoin() >= cost; }
 
 void MArchiveModule::Save_UseCoin_inGame(int UseCount) {
-    UseCoin_inGame = UseCount == 0 ? 0 : UseCoin_inGame + UseCount;
+    UseCoin_inGame = UseCount == 0 ? 0 : counters::Add(UseCoin_inGame, UseCount);
 }
 
 void MArchiveModule::Save_AddCoin_inGame(int AddCount) {
-    AddCoin_inGame = AddCount == 0 ? 0 : AddCoin_inGame + AddCount;
+    AddCoin_inGame = AddCount == 0 ? 0 : counters::Add(AddCoin_inGame, AddCount);
 }
 
 // --- Plain fields (no cache) -------------------------------------------------------------------
@@ -734,7 +739,7 @@ bool MArchiveModule::CheckDailyLogin() { return LocalDay(Now()) > LocalDay(Daily
 void MArchiveModule::RefleshDailyLogin() {
     if (!CheckDailyLogin()) return;
     DailyLoginDate(Now());
-    DailyLoginTrack(DailyLoginTrack() + 1);
+    DailyLoginTrack(counters::Add(DailyLoginTrack(), 1));
 }
 
 int MArchiveModule::DailyLoginTrack() {
@@ -799,23 +804,18 @@ void MArchiveModule::PropInventory(const std::vector<unsigned int>& inventory) {
     SaveData(inventory, MTag::GamePropInventory);
 }
 
-void MArchiveModule::AddPropBtnCount(unsigned int count, int key) {
-    const int slot = PropSlot(key);
-    if (slot < 0) return;
-    std::vector<unsigned int> inventory = PropInventory();
-    unsigned int& owned = inventory[static_cast<size_t>(slot)];
-    owned = owned > std::numeric_limits<unsigned int>::max() - count
-                ? std::numeric_limits<unsigned int>::max()
-                : owned + count;
-    PropInventory(inventory);
-}
+void MArchiveModule::AddPropBtnCount(unsigned int count, int key) { ChangePropBtnCount(key, count); }
 
 void MArchiveModule::ReducePropBtnCount(unsigned int count, int key) {
+    ChangePropBtnCount(key, -static_cast<long long>(count));
+}
+
+void MArchiveModule::ChangePropBtnCount(int key, long long delta) {
     const int slot = PropSlot(key);
     if (slot < 0) return;
     std::vector<unsigned int> inventory = PropInventory();
     unsigned int& owned = inventory[static_cast<size_t>(slot)];
-    owned = count >= owned ? 0 : owned - count;
+    owned = static_cast<unsigned int>(counters::Add(counters::Clamp(owned), delta));
     PropInventory(inventory);
 }
 

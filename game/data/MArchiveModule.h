@@ -120,6 +120,9 @@ class MArchiveModule : public framework::VArchiveModule {
     int GameCoin();
     void GameCoin(int value);
     int AddCoin(int num);
+    // Adds `num` (above 0) up to the ceiling of the counters and gives what was added, which is
+    // what a reward pop-up shows.
+    int CreditCoins(int num);
     bool CostCoins(int cost);
     bool CheckCoins(int cost);
     void Save_UseCoin_inGame(int UseCount);
@@ -352,6 +355,7 @@ class MArchiveModule : public framework::VArchiveModule {
     void SaveIfChanged(T& cache, const T& value, MTag tag);
     std::optional<MDate> DateWithExistence(std::optional<MDate>& cache, MTag tag);
     int GoldAimPlayer();
+    void ChangePropBtnCount(int key, long long delta);
     MTaskMap DefaultTaskMap() const;
     bool WriteTaskMap();
     void SaveLevelState();

@@ -21,6 +21,7 @@
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MConfig.h"
 #include "game/data/MDataAssetModule.h"
@@ -346,10 +347,10 @@ void MEntry::OnGetSDKTaskReward(const std::string& name, int count) {
     }
     auto archive = Archive();
     if (!archive) return;
-    archive->AddCoin(count);
+    const int added = archive->CreditCoins(count);
     if (auto ui = V::UIModule())
         ui->OpenPanel<MGiftTipsPanel>(true, nullptr,
-                                      {GiftTipsArgs{EGiftType::Coin, count, VTools::GetLanguageText(110001),
+                                      {GiftTipsArgs{EGiftType::Coin, added, VTools::GetLanguageText(110001),
                                                     VTools::GetLanguageText(110002)}});
 }
 
@@ -370,7 +371,7 @@ void MEntry::OnCloseInitializeAdCallBack(const std::string&, const std::string&)
     if (watched.count() < kWatchedAdMinSeconds) return;
     auto sheet = V::SheetData<AdjustidsSheetData>();
     if (!sheet || sheet->rowCount() == 0) return;
-    const int n = archive->WatchInitializeAdTimes() + 1;
+    const int n = counters::Add(archive->WatchInitializeAdTimes(), 1);
     archive->WatchInitializeAdTimes(n);
     // One click counts for one close: a later close without a new click is not measured from it.
     watchADtime.reset();

@@ -8,6 +8,7 @@
 #include "framework/ui_data/TableRowData.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MEntry.h"
 #include "game/data/MM.h"
@@ -72,7 +73,7 @@ void MNewDayLogin::ResetDailyValues() {
     archive->MDailyReplayTimes(0);
     archive->MPopupNewGiftTime(0);
 
-    const int logins = archive->MLogInTimess() + 1;
+    const int logins = counters::Add(archive->MLogInTimess(), 1);
     archive->MLogInTimess(logins);
     if (logins > LOGIN_MILESTONE_LAST_DAY) return;
     auto sheet = V::SheetData<AdjustidsSheetData>();
@@ -88,15 +89,15 @@ void MNewDayLogin::GrantSubscriberGift() {
     ui->OpenPanel<MVipTipPanel>(false, [](const VPanelPtr&) {
         auto archive = Archive();
         if (!archive || archive->MSubscriptionDailyGift() != 0) return;
-        archive->MSubscriptRemainTimes(archive->MSubscriptRemainTimes() - 1);
-        archive->AddCoin(MEntry::SUBSCRIBER_DAILY_COINS);
+        archive->MSubscriptRemainTimes(counters::Add(archive->MSubscriptRemainTimes(), -1));
+        const int added = archive->CreditCoins(MEntry::SUBSCRIBER_DAILY_COINS);
         archive->MSubscriptionDailyGift(1);
         archive->AddPropBtnCount(MEntry::SUBSCRIBER_DAILY_PROP_COUNT, MEntry::SUBSCRIBER_DAILY_PROP_KEY);
         if (auto ui = V::UIModule())
             ui->OpenPanel<MGiftTipsPanel>(
                 false, nullptr,
-                {GiftTipsArgs{EGiftType::Coin, MEntry::SUBSCRIBER_DAILY_COINS,
-                              VTools::GetLanguageText(120017), VTools::GetLanguageText(120018)}});
+                {GiftTipsArgs{EGiftType::Coin, added, VTools::GetLanguageText(120017),
+                              VTools::GetLanguageText(120018)}});
     });
 }
 

@@ -11,6 +11,7 @@
 #include "framework/ui_data/VSceneModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MDataAssetModule.h"
 #include "game/data/MM.h"
@@ -116,7 +117,7 @@ void MTask::ChangeTaskInfoProcess(int value) {
 bool MTask::AddTaskProcess(int amount) {
     // Before the task table is in, the counter in memory is not yet the saved one.
     if (!_isInited) _taskInfo.preValue = GetTaskInfo()[0];
-    _taskInfo.preValue += amount;
+    _taskInfo.preValue = counters::Add(_taskInfo.preValue, amount);
     ChangeTaskInfoProcess(_taskInfo.preValue);
     return _taskInfo.preValue >= _taskInfo.animValue;
 }
@@ -130,7 +131,7 @@ bool MTask::IsCanGetReward() {
 void MTask::PlayerGotReward() {
     std::vector<int> info = GetTaskInfo();
     info[0] = _taskInfo.preValue;
-    info[1] += 1;
+    info[1] = counters::Add(info[1], 1);
     SetTaskInfo(info);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/core/VTools.h"
+#include "game/data/Counters.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
 
@@ -50,7 +51,7 @@ int PlayerBaseData::GetPlayerCostUSDMoney() const { return PlayerPrefs::GetInt(P
 int PlayerBaseData::GetPlayerCostUSDCount() const { return PlayerPrefs::GetInt(PlayerCostUSDCountKey, 0); }
 
 int PlayerBaseData::AddCounter(const char* key, int amount) {
-    const int total = PlayerPrefs::GetInt(key, 0) + amount;
+    const int total = counters::Add(PlayerPrefs::GetInt(key, 0), amount);
     PlayerPrefs::SetInt(key, total);
     PlayerPrefs::Save();
     return total;
@@ -59,7 +60,7 @@ int PlayerBaseData::AddCounter(const char* key, int amount) {
 int PlayerBaseData::AddWatchVideoAdCount(int count) {
     if (!_watchVideoTime || _watchVideoTime->empty()) return 0;
     int& today = _watchVideoTime->back();
-    today += count;
+    today = counters::Add(today, count);
     DataRecord::SetIntArray(VideoTimeEveryDayKey, *_watchVideoTime);
     AddCounter(VideoTimeSUMKey, count);
     return today;

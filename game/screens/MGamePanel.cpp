@@ -21,6 +21,7 @@
 #include "framework/ui_data/VSceneModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTimeModule.h"
@@ -448,7 +449,7 @@ void MGamePanel::Opened() {
             !archive->IsSuperAimPlayer() && !archive->IsInSubscriptionState()) {
             const auto end = engine::WallClock::Now() + TRIAL_LENGTH;
             archive->MGoldAimTryEnd(end);
-            archive->MGoldAimTryCount(archive->MGoldAimTryCount() + 1);
+            archive->MGoldAimTryCount(counters::Add(archive->MGoldAimTryCount(), 1));
             time->SetBeginTryGoldAim(end);
             if (auto ui = V::UIModule())
                 ui->OpenPanel<MSuperAimTipPanel>(
@@ -572,7 +573,7 @@ void MGamePanel::OnPause() {
     PlaySound(CLICK_SOUND);
     if (auto ui = V::UIModule()) ui->OpenPanel<MPausePanel>(true);
     if (auto archive = V::ArchiveModule<MArchiveModule>())
-        archive->MADInGamePause(archive->MADInGamePause() + 1);
+        archive->MADInGamePause(counters::Add(archive->MADInGamePause(), 1));
 }
 
 void MGamePanel::OnOpenShop() {

@@ -12,6 +12,7 @@
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MDataAssetModule.h"
@@ -186,13 +187,13 @@ bool MOverPanel::AfterOpened() {
     }
     bool windowOpen = false;
     if (a.stars > 0) {
-        archive->MDailyWinTimes(archive->MDailyWinTimes() + 1);
+        archive->MDailyWinTimes(counters::Add(archive->MDailyWinTimes(), 1));
         if (archive->MDailyWinTimes() >= 5) {
             windowOpen = Try2ShowPromotionPanel();
             archive->MDailyWinTimes(0);
         }
     } else {
-        archive->MDailyFalidTimes(archive->MDailyFalidTimes() + 1);
+        archive->MDailyFalidTimes(counters::Add(archive->MDailyFalidTimes(), 1));
         if (archive->MDailyFalidTimes() >= 2) {
             windowOpen = Try2ShowPromotionPanel();
             archive->MDailyFalidTimes(0);
@@ -226,9 +227,9 @@ bool MOverPanel::Try2ShowPromotionPanel() {
 void MOverPanel::Pay() {
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (!archive || !MV) return;
-    archive->GameCoin(archive->GameCoin() + _rewardCoins);
+    const int added = archive->CreditCoins(_rewardCoins);
     if (engine::Text* t = MV->coin_text()) {
-        t->text = "+" + std::to_string(_rewardCoins);
+        t->text = "+" + std::to_string(added);
         SetActive(t, true);
     }
     if (_openArgs && _openArgs->stars > 0) {
@@ -307,11 +308,12 @@ void MOverPanel::OnWatchAds() {
 
 void MOverPanel::WatchAdSuccessed() {
     const int coins = _rewardCoins * VIDEO_TIMES;
-    if (auto archive = V::ArchiveModule<MArchiveModule>()) archive->GameCoin(archive->GameCoin() + coins);
+    int added = 0;
+    if (auto archive = V::ArchiveModule<MArchiveModule>()) added = archive->CreditCoins(coins);
     if (auto ui = V::UIModule())
         ui->OpenPanel<MGiftTipsPanel>(
             true, nullptr,
-            {GiftTipsArgs{EGiftType::Coin, coins, VTools::GetLanguageText(GIFT_TITLE_TEXT),
+            {GiftTipsArgs{EGiftType::Coin, added, VTools::GetLanguageText(GIFT_TITLE_TEXT),
                           VTools::GetLanguageText(GIFT_CONTENT_TEXT)}});
     if (engine::Button* b = MV ? MV->videoPrize_button() : nullptr) {
         SetActive(b, false);
@@ -364,7 +366,7 @@ void MOverPanel::OnNextAction() {
             scene->StartGame(BlockMgrType::stageBlockMgr, data->levelInfoDataList()[sortIndex]->key);
             if (ui) ui->OpenPanel<MGamePanel>(false);
         } else {
-            DataRecord::IsFirstOpenHome += 1;
+            DataRecord::IsFirstOpenHome = counters::Add(DataRecord::IsFirstOpenHome, 1);
             if (ui) ui->OpenPanel<MHomePanel>(true);
         }
     });
@@ -386,7 +388,7 @@ void MOverPanel::OnHomeAction() {
     screens::PlayClick();
     CloseSelfPanel(true);
     if (auto scene = screens::CurrentGamingScene()) scene->CloseGameAndToHomePanel(false);
-    DataRecord::IsFirstOpenHome += 1;
+    DataRecord::IsFirstOpenHome = counters::Add(DataRecord::IsFirstOpenHome, 1);
     if (auto ui = V::UIModule())
         ui->ClosePanel<MGamePanel>(false, [](const VPanelPtr&) {
             auto ui = V::UIModule();

@@ -8,6 +8,7 @@
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
 #include "game/play/GamingScene.h"
@@ -149,7 +150,7 @@ void MPausePanel::OnRestart() {
     screens::PlayClick();
     MADInGameReplayModule::CheckAndShowAD();
     if (auto archive = V::ArchiveModule<MArchiveModule>())
-        archive->MDailyReplayTimes(archive->MDailyReplayTimes() + 1);
+        archive->MDailyReplayTimes(counters::Add(archive->MDailyReplayTimes(), 1));
     auto ui = V::UIModule();
     if (!ui) return;
     ui->ClosePanel<MPausePanel>(false, [](const VPanelPtr&) {
@@ -160,7 +161,7 @@ void MPausePanel::OnRestart() {
 void MPausePanel::OnBackHome() {
     screens::PlayClick();
     CloseSelfPanel(true);
-    DataRecord::IsFirstOpenHome += 1;
+    DataRecord::IsFirstOpenHome = counters::Add(DataRecord::IsFirstOpenHome, 1);
     if (auto scene = screens::CurrentGamingScene()) scene->CloseGameAndToHomePanel(false);
     if (auto ui = V::UIModule())
         ui->ClosePanel<MGamePanel>(false, [](const VPanelPtr&) {

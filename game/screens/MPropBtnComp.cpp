@@ -92,8 +92,7 @@ bool MPropBtnComp::Action() {
 }
 
 void MPropBtnComp::GiveBack() {
-    if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _paid > 0)
-        archive->GameCoin(archive->GameCoin() + _paid);
+    if (auto archive = V::ArchiveModule<MArchiveModule>(); archive && _paid > 0) archive->CreditCoins(_paid);
     _paid = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "game/screens/MPropUseTable.h"
 
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/play/GamingScene.h"
 
@@ -17,7 +18,9 @@ const std::vector<MPropUseRow>& PropUseTable() {
          false,
          0,
          0,
-         [](MArchiveModule& a) { a.MPlayUseChangeblocksTimes(a.MPlayUseChangeblocksTimes() + 1); },
+         [](MArchiveModule& a) {
+             a.MPlayUseChangeblocksTimes(counters::Add(a.MPlayUseChangeblocksTimes(), 1));
+         },
          {S::Action, S::Report, S::Take, S::Refresh, S::Events, S::Lock, S::Count, S::Task},
          {S::Pay, S::Action, S::Report, S::Label, S::Events, S::Lock, S::Task, S::Tally, S::Count}},
         {10002,
@@ -45,7 +48,7 @@ const std::vector<MPropUseRow>& PropUseTable() {
          false,
          0,
          0,
-         [](MArchiveModule& a) { a.MPlayUseColumnTimes(a.MPlayUseColumnTimes() + 1); },
+         [](MArchiveModule& a) { a.MPlayUseColumnTimes(counters::Add(a.MPlayUseColumnTimes(), 1)); },
          {S::Report, S::Action, S::Take, S::Refresh, S::Events, S::Lock, S::Task, S::Count},
          {S::Pay, S::Label, S::Report, S::Action, S::Events, S::Lock, S::Tally, S::Task, S::Count}},
         // Hit-all may be used again within the turn, once its short relock has passed.
@@ -71,7 +74,7 @@ const std::vector<MPropUseRow>& PropUseTable() {
          true,
          0,
          0,
-         [](MArchiveModule& a) { a.MPlayUseAddballsTimes(a.MPlayUseAddballsTimes() + 1); },
+         [](MArchiveModule& a) { a.MPlayUseAddballsTimes(counters::Add(a.MPlayUseAddballsTimes(), 1)); },
          {S::Action, S::Report, S::Take, S::Refresh, S::Events, S::Task, S::Count, S::Lock},
          {S::Pay, S::Action, S::Label, S::Report, S::Events, S::Tally, S::Task, S::Count, S::Lock}},
         // From stock the field is restored before the use is reported; paid, it is reported first.
@@ -86,7 +89,7 @@ const std::vector<MPropUseRow>& PropUseTable() {
          false,
          0,
          0,
-         [](MArchiveModule& a) { a.MPlayUseBackstepTimes(a.MPlayUseBackstepTimes() + 1); },
+         [](MArchiveModule& a) { a.MPlayUseBackstepTimes(counters::Add(a.MPlayUseBackstepTimes(), 1)); },
          {S::Action, S::Take, S::Report, S::Refresh, S::Events, S::Lock, S::Task, S::Count},
          {S::Pay, S::Label, S::Report, S::Action, S::Events, S::Lock, S::Tally, S::Task, S::Count}},
     };

@@ -146,8 +146,7 @@ void MRevivePanel::WatchAdSuccessed() {
         ResetCountdownLook();
     } else {
         // The reward came after the panel had closed: the level is over, so it pays coins.
-        if (auto archive = V::ArchiveModule<MArchiveModule>())
-            archive->GameCoin(archive->GameCoin() + LATE_VIDEO_COINS);
+        if (auto archive = V::ArchiveModule<MArchiveModule>()) archive->CreditCoins(LATE_VIDEO_COINS);
         if (auto ui = V::UIModule())
             ui->OpenPanel<MGiftTipsPanel>(
                 true, nullptr,

@@ -87,13 +87,14 @@ void MTaskComp::OnReceiveReward() {
     if (!_task) return;
     const auto& row = _task->preTaskData();
     const int reward = row ? row->reward : 0;
-    if (auto archive = V::ArchiveModule<MArchiveModule>()) archive->GameCoin(archive->GameCoin() + reward);
+    int added = 0;
+    if (auto archive = V::ArchiveModule<MArchiveModule>()) added = archive->CreditCoins(reward);
     _task->PlayerGotReward();
     if (MV && MV->act_button()) MV->act_button()->onClick.RemoveAllListeners();
     _task->AutoChangeTaskInfo();
     InitComp();
     if (auto ui = V::UIModule()) {
-        GiftTipsArgs args{EGiftType::Coin, reward, VTools::GetLanguageText(GIFT_TITLE_TEXT),
+        GiftTipsArgs args{EGiftType::Coin, added, VTools::GetLanguageText(GIFT_TITLE_TEXT),
                           VTools::GetLanguageText(GIFT_CONTENT_TEXT)};
         ui->OpenPanel<MGiftTipsPanel>(true, nullptr, ObjectArray{args});
     }

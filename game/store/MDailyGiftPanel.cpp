@@ -213,7 +213,7 @@ void MDailyGiftPanel::OnCollect() {
         if (t == 0) return;
         auto row = RowOfDay(t);
         if (!row) return;
-        archive->GameCoin(archive->GameCoin() + row->reward);
+        archive->CreditCoins(row->reward);
         archive->DailyGiftTrack(1);
         for (const auto& item : _itemList) item->UpdateState(true);
     }
@@ -233,13 +233,12 @@ void MDailyGiftPanel::WatchAdSuccessed() {
     const int t = archive->DailyLoginTrack();
     auto row = RowOfDay(t == 0 ? 1 : t);
     if (!row) return;
-    archive->GameCoin(archive->GameCoin() + row->reward);
+    const int added = archive->CreditCoins(row->reward);
     archive->DailyGiftAdTrack(1);
     if (auto ui = V::UIModule())
-        ui->OpenPanel<MGiftTipsPanel>(
-            true, nullptr,
-            {GiftTipsArgs{EGiftType::Coin, row->reward, VTools::GetLanguageText(110001),
-                          VTools::GetLanguageText(110002)}});
+        ui->OpenPanel<MGiftTipsPanel>(true, nullptr,
+                                      {GiftTipsArgs{EGiftType::Coin, added, VTools::GetLanguageText(110001),
+                                                    VTools::GetLanguageText(110002)}});
     UpdateVideoBtnState();
     AdjustRecord::Instance().FinishedVideoAd();
 }

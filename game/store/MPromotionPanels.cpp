@@ -212,8 +212,7 @@ void MNewPlayerGiftPanel::OnCollectButtonClick() {
     archive->preNewPlayerGiftTrack(1);
     archive->IsColloctNewPlayerGift(true);
     if (auto ui = V::UIModule()) ui->ClosePanel<MNewPlayerGiftPanel>(true);
-    archive->GameCoin(archive->GameCoin() + GIFT_COINS);
-    store::OpenGiftTips(static_cast<int>(EGiftType::Coin), GIFT_COINS);
+    store::OpenGiftTips(static_cast<int>(EGiftType::Coin), archive->CreditCoins(GIFT_COINS));
 }
 
 void MNewPlayerGiftPanel::ClosePanel() {

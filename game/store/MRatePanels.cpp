@@ -95,14 +95,15 @@ void MRatePanel::OnRateCallback() {
     auto ui = V::UIModule();
     if (ui) ui->ClosePanel<MRatePanel>(true);
     Report(callback, 1);
+    int added = 0;
     if (auto archive = V::ArchiveModule<MArchiveModule>()) {
         archive->IsRate(true);
-        archive->GameCoin(archive->GameCoin() + RATE_REWARD);
-        engine::Log::Info("MRatePanel store page reported: +" + std::to_string(RATE_REWARD) + " coins");
+        added = archive->CreditCoins(RATE_REWARD);
+        engine::Log::Info("MRatePanel store page reported: +" + std::to_string(added) + " coins");
     }
     if (!ui) return;
     ui->ClosePanel<MRatePanel>(false, [](const VPanelPtr&) { OpenThanks(); });
-    store::OpenGiftTips(static_cast<int>(EGiftType::Coin), RATE_REWARD);
+    store::OpenGiftTips(static_cast<int>(EGiftType::Coin), added);
 }
 
 void MRatePanel::OnClose() {

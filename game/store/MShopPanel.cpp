@@ -15,6 +15,7 @@
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/DataRecord.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MM.h"
@@ -232,8 +233,7 @@ void MItemPurchaseComp::OnCoinsDelivered() {
     if (!archive || !_data) return;
     // The delivery of these ids credits and announces the coins itself: one credit only.
     if (!DeliveryCreditsCoins(_data->dravik)) {
-        archive->GameCoin(archive->GameCoin() + _data->productCount);
-        store::OpenGiftTips(static_cast<int>(EGiftType::Coin), _data->productCount);
+        store::OpenGiftTips(static_cast<int>(EGiftType::Coin), archive->CreditCoins(_data->productCount));
     }
     if (auto shop = ShopPanel()) shop->OnUpdateCoins(archive->GameCoin());
 }
@@ -318,7 +318,7 @@ void MItemShopComponent::OnClick() {
         if (!archive->Try2UnlockBall(_key)) return;
         store::PlaySound(_ballRowData->buysound);
         itemShopState = MShopState::unLocked;
-        archive->GameCoin(archive->GameCoin() - _price);
+        archive->CostCoins(_price);
         if (store::IsInStartedLevel()) archive->Save_UseCoin_inGame(_price);
         store::OpenGiftTips(static_cast<int>(EGiftType::Ball), _key);
         if (auto* sdk = TolvicSdk::Instance()) sdk->onEvent("shop_buy_theme", std::to_string(_key));
@@ -480,7 +480,7 @@ void MShopPanel::Open(bool direct, const ObjectArray& args) {
     ShowPage(Page::Gift);
     FillRemoveAdBar();
     currentProduceId = -1;
-    if (archive) archive->MDailyOpenShopTimes(archive->MDailyOpenShopTimes() + 1);
+    if (archive) archive->MDailyOpenShopTimes(counters::Add(archive->MDailyOpenShopTimes(), 1));
     if (DataRecord::IsFirstOpenShopPanel() == 0 && endTime > engine::WallClock::Now() &&
         DataRecord::IsBuyValueGfit() == 0) {
         DataRecord::IsFirstOpenShopPanel(1);

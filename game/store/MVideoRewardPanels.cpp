@@ -10,6 +10,7 @@
 #include "framework/core/V.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MPropBtnUtil.h"
@@ -380,11 +381,11 @@ void MAdPrizePanel::Deal2ProvideReward() {
                                           : DEFAULT_COUNTDOWN);
     }
     engine::Log::Info("奖励 = " + std::to_string(amount));
-    _switchGemRst = amount;
-    archive->AddCoin(amount);
-    if (store::IsInStartedLevel()) archive->Save_AddCoin_inGame(amount);
-    archive->MADVideoCount(c + 1);
-    archive->MADVideoMaxCountDown(archive->MADVideoMaxCountDown() - 1);
+    // The boxes show what the coins could take.
+    _switchGemRst = archive->CreditCoins(amount);
+    if (store::IsInStartedLevel()) archive->Save_AddCoin_inGame(_switchGemRst);
+    archive->MADVideoCount(counters::Add(c, 1));
+    archive->MADVideoMaxCountDown(counters::Add(archive->MADVideoMaxCountDown(), -1));
 }
 
 template <class Fn>

@@ -251,6 +251,27 @@ TEST_F(PurchaseRunTest, EachCoinRowGrantsItsCoinsOnce) {
     }
 }
 
+// A balance near the top of the counters: the biggest coin pack fills it to the ceiling and no
+// further, and the pop-up announces only the coins that fitted.
+TEST_F(PurchaseRunTest, ACoinPackOnAnAlmostFullBalanceStopsAtTheCeiling) {
+    constexpr int kCeiling = 2147483647;
+    constexpr int kStart = 2147480000;
+    const fs::path data = NewData("coins-ceiling");
+    json save = json::parse(ReadText(data / "save.json"));
+    save["CoinsNumber"]["value"] = kStart;
+    std::ofstream(data / "save.json") << save.dump(1);
+    json prefs = json::parse(ReadText(data / "prefs.json"));
+    prefs["ints"]["PFBPZV3CoinNumber"] = kStart;
+    std::ofstream(data / "prefs.json") << prefs.dump(1);
+    const Outcome r = Play(data, "coins-ceiling", Delivered("6"),
+                           FromHome({{430, kHomeShop}, {470, kCoinsTab}, {500, kCoinRows[5]}}));
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.Count("----->deliver product 6 "), 1) << r.log;
+    EXPECT_EQ(r.state.Coins(), kCeiling);
+    EXPECT_EQ(r.state.Flag("PFBPZV3CoinNumber"), kCeiling);
+    EXPECT_EQ(r.Count("----->coin tips +" + std::to_string(kCeiling - kStart) + "\n"), 1) << r.log;
+}
+
 // The gift page, opened twice before the one click; each buy-once pack is then replaced by its
 // follow-up, which a later start of the game still shows in its place.
 TEST_F(PurchaseRunTest, GiftPacksGrantWhatTheyShowAndTheirSwapsOutliveARestart) {

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VLaunchManager.h"
+#include "game/data/Counters.h"
 
 namespace gametest {
 namespace {
@@ -316,6 +317,53 @@ TEST_F(ArchiveTest, CoinOperations) {
     EXPECT_EQ(archive_->GET_UseCoin_inGame(), 0);
     archive_->Save_AddCoin_inGame(-5);
     EXPECT_EQ(archive_->GET_AddCoin_inGame(), 0);
+}
+
+// Every change of a count stops at 0 and at the one ceiling, whatever it starts from.
+TEST(Counters, AddStaysWithinZeroAndTheCeiling) {
+    struct Case {
+        int value;
+        long long delta;
+        int expected;
+    };
+    const Case cases[] = {
+        {2147480000, 19200, counters::CEILING},
+        {counters::CEILING, 1, counters::CEILING},
+        {counters::CEILING, LLONG_MAX, counters::CEILING},
+        {counters::CEILING - 1, 1, counters::CEILING},
+        {5, -3, 2},
+        {5, -6, 0},
+        {0, LLONG_MIN, 0},
+        {-40, 10, 0},  // a damaged save's negative count
+        {-40, 50, 10},
+        {100, 0, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(counters::Add(c.value, c.delta), c.expected) << c.value << " + " << c.delta;
+    EXPECT_EQ(counters::Clamp(-1), 0);
+    EXPECT_EQ(counters::Clamp(static_cast<long long>(UINT_MAX)), counters::CEILING);
+}
+
+TEST_F(ArchiveTest, CoinsAndPropsStopAtTheCeilingAndCreditOnlyWhatFits) {
+    archive_->GameCoin(2147480000);
+    EXPECT_EQ(archive_->CreditCoins(19200), counters::CEILING - 2147480000);
+    EXPECT_EQ(archive_->GameCoin(), counters::CEILING);
+    EXPECT_EQ(archive_->CreditCoins(600), 0) << "a full balance takes nothing more";
+    EXPECT_EQ(archive_->AddCoin(600), counters::CEILING);
+    EXPECT_EQ(archive_->CreditCoins(-5), 0);
+    Reopen();
+    EXPECT_EQ(archive_->GameCoin(), counters::CEILING);
+    archive_->GameCoin(-20);
+    EXPECT_EQ(archive_->GameCoin(), 0) << "no negative balance is kept";
+
+    archive_->AddPropBtnCount(UINT_MAX, 10003);
+    EXPECT_EQ(archive_->GetPropBtnCount(10003), static_cast<unsigned>(counters::CEILING));
+    archive_->AddPropBtnCount(5, 10003);
+    EXPECT_EQ(archive_->GetPropBtnCount(10003), static_cast<unsigned>(counters::CEILING));
+    // A count past the ceiling from an older save comes down to it on its next change.
+    archive_->PropInventory({UINT_MAX, 0, 0, 0, 0, 0});
+    archive_->AddPropBtnCount(1, 10001);
+    EXPECT_EQ(archive_->GetPropBtnCount(10001), static_cast<unsigned>(counters::CEILING));
 }
 
 TEST_F(ArchiveTest, LevelUnlocking) {

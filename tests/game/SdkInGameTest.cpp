@@ -8,6 +8,7 @@
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicAndroidSDK.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/store/MGiftShowPanels.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "tests/game/LaunchedGameFixture.h"
@@ -78,6 +79,21 @@ TEST_F(SdkInGameTest, SuperAimAndCoinsShowTheSuperAimTipFirst) {
     ASSERT_TRUE(tips);
     EXPECT_TRUE(tips->isOpened());
     EXPECT_EQ(tips->args().number, 4000);
+}
+
+// The biggest coin pack on an almost full balance: the balance stops at the ceiling and the
+// pop-up shows the coins that fitted.
+TEST_F(SdkInGameTest, ACoinPackOnAnAlmostFullBalanceShowsWhatFitted) {
+    testsupport::ScriptedHostScope platform(R"({"products": {"6": "delivered"}})");
+    ASSERT_NO_FATAL_FAILURE(LaunchWithSave());
+    archive()->GameCoin(2147480000);
+    SDKManager::Instance()->Pay("6");
+    Seconds(2);
+    EXPECT_EQ(archive()->GameCoin(), counters::CEILING);
+    auto tips = framework::V::UIModule()->GetPanel<MGiftTipsPanel>();
+    ASSERT_TRUE(tips);
+    EXPECT_TRUE(tips->isOpened());
+    EXPECT_EQ(tips->args().number, counters::CEILING - 2147480000);
 }
 
 TEST_F(SdkInGameTest, TaskRewardsOfTheMakerSdkGiveCoinsOnlyWhenWellFormed) {

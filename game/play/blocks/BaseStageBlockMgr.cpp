@@ -15,6 +15,7 @@
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/Counters.h"
 #include "game/data/MArchiveModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
@@ -147,7 +148,7 @@ int BaseStageBlockMgr::RestartGame() {
     auto row = stageRowdata();
     const int sortIndex = row ? row->sortIndex : 0;
     if (auto archive = Archive()) {
-        archive->PlayChallengeTrack(archive->PlayChallengeTrack() + 1);
+        archive->PlayChallengeTrack(counters::Add(archive->PlayChallengeTrack(), 1));
         archive->AddStageCountByIndexFromJson(static_cast<uint32_t>(std::max(0, sortIndex)));
         if (archive->MFirstEntryLevel_01() && archive->MPlayGameTime() >= 0)
             LogInfo("player level " + std::to_string(FIRST_LEVEL_PLAYER_LEVEL));
