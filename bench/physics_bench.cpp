@@ -1,12 +1,16 @@
-// Cost of a physics step on a full 9 x 11 board of blocks with balls at the game's ball speed:
-// the ball step against Box2D's continuous stepping of the same scene, then the layer's own
-// cost over Box2D's step alone (balls in Box2D).
+// Cost of a physics step in the game's own geometry (ball, block, triangle and wall sizes from
+// the packaged templates and tables) at 50 to 2000 balls: the ball step against Box2D with its
+// balls as bullets (continuous), against Box2D's default (time of impact against static bodies
+// only) and against Box2D purely discrete, each of the last two with the fewest sub-steps that
+// loses no ball; then the layer's own cost over Box2D's step alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -21,6 +25,80 @@ using namespace engine;
 
 namespace {
 
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "physics_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+std::string ReadAsset(const std::string& path) {
+    std::ifstream in(std::string(BOUNCE_SOURCE_DIR) + "/assets/" + path);
+    if (!in) Fail(path + " unreadable");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first record's `field` of a table.
+std::string TableField(const std::string& table, const std::string& field) {
+    framework::VCsvTable t;
+    std::string error;
+    if (!framework::VCsvTable::Parse(ReadAsset("tables/" + table), t, &error) || t.records.empty())
+        Fail(table + ": " + error);
+    for (size_t i = 0; i < t.header.size(); ++i)
+        if (t.header[i] == field) return t.records.front().at(i);
+    Fail(table + " has no " + field + " column");
+}
+
+// The first component of `type` in a template's tree.
+const nlohmann::json* FindComponent(const nlohmann::json& node, const std::string& type) {
+    if (auto it = node.find("components"); it != node.end())
+        for (const auto& c : *it)
+            if (c.value("type", "") == type) return &c;
+    if (auto it = node.find("children"); it != node.end())
+        for (const auto& child : *it)
+            if (const nlohmann::json* c = FindComponent(child, type)) return c;
+    return nullptr;
+}
+
+const nlohmann::json& TemplateComponent(const std::string& path, const std::string& type) {
+    static std::vector<std::unique_ptr<nlohmann::json>> kept;
+    kept.push_back(std::make_unique<nlohmann::json>(nlohmann::json::parse(ReadAsset(path))));
+    const nlohmann::json* c = FindComponent((*kept.back())["root"], type);
+    if (!c) Fail(path + " has no " + type);
+    return *c;
+}
+
+// The play board as the game builds it.
+PhysicsDemoOptions GameGeometry() {
+    PhysicsDemoOptions o;
+    o.columns = std::stoi(TableField("SceneSheetData.csv", "maxContentColumn"));
+    o.rows = std::stoi(TableField("SceneSheetData.csv", "maxContentRow"));
+    o.cellSize = std::stof(TableField("SceneSheetData.csv", "blockSize"));  // "1,1": the width
+    o.sideGap = std::stof(TableField("SceneSheetData.csv", "sideGap"));
+    o.ballRadius = TemplateComponent("vmodels/balls/ball_white.json", "CircleCollider2D")["radius"].get<float>();
+    // A launched ball flies at twice the ball table's `speed` (the launch force over one 0.02 s step).
+    o.ballSpeed = 2.f * std::stof(TableField("BallSheetData.csv", "speed"));
+    o.blockFill =
+        TemplateComponent("vmodels/blocks/square_block.json", "BoxCollider2D")["size"][0].get<float>() / o.cellSize;
+    for (const char* kind : {"bl", "br", "tl", "tr"}) {
+        std::vector<Vec2> path;
+        for (const auto& p : TemplateComponent(std::string("vmodels/blocks/triangle_") + kind + ".json",
+                                               "PolygonCollider2D")["points"])
+            path.push_back({p[0].get<float>() / o.cellSize, p[1].get<float>() / o.cellSize});
+        o.triangles.push_back(path);
+    }
+    // A board in mid-level: the upper rows filled with gaps, the balls flying in below them.
+    o.filledRows = o.rows - 4;
+    o.holeChance = 0.3f;
+    o.triangleEvery = 4;
+    o.ballsBelowBlocks = true;
+    return o;
+}
+
+const PhysicsDemoOptions kGame = GameGeometry();
+
+enum class Mode { BallStep, Box2DContinuous, Box2DDefault, Box2DDiscrete };
+
 // Stands in for the contact relays play puts on balls and blocks.
 struct ContactCounter : Behaviour {
     ENGINE_TYPE(ContactCounter, Behaviour)
@@ -29,114 +107,164 @@ struct ContactCounter : Behaviour {
     void OnCollisionEnter2D(const Collision2D&) override { ++enters; }
 };
 
-// A launched ball flies at twice the ball table's `speed` (the launch force over one 0.02 s step).
-float GameBallSpeed() {
-    std::ifstream in(std::string(BOUNCE_SOURCE_DIR) + "/assets/tables/BallSheetData.csv");
-    std::stringstream text;
-    text << in.rdbuf();
-    framework::VCsvTable table;
-    std::string error;
-    if (!framework::VCsvTable::Parse(text.str(), table, &error) || table.records.empty()) {
-        std::fprintf(stderr, "BallSheetData.csv unreadable: %s\n", error.c_str());
-        std::exit(1);
-    }
-    for (size_t i = 0; i < table.header.size(); ++i)
-        if (table.header[i] == "speed") return 2.f * std::stof(table.records.front().at(i));
-    std::fprintf(stderr, "BallSheetData.csv has no speed column\n");
-    std::exit(1);
-}
-
-const float kSpeed = GameBallSpeed();
-
-PhysicsDemoScene MakeScene(int balls, bool ballStep, bool continuous = false) {
+PhysicsDemoScene MakeScene(int balls, Mode mode) {
     World::Reset();
     Physics2D::ResetSettings();
     Physics2D::setGravity({0, 0});
-    SetBallStepEnabled(ballStep);
-    PhysicsDemoOptions o;
+    SetBallStepEnabled(mode == Mode::BallStep);
+    SetBox2DContinuousPhysics(mode != Mode::Box2DDiscrete);
+    PhysicsDemoOptions o = kGame;
     o.balls = balls;
-    o.ballSpeed = kSpeed;
-    o.filledRows = o.rows;
     PhysicsDemoScene s = BuildPhysicsDemoScene(o);
     for (GameObject* b : s.balls) {
         b->AddComponent<ContactCounter>();
-        if (continuous)
+        if (mode == Mode::Box2DContinuous)
             b->GetComponent<Rigidbody2D>()->setCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
     }
     for (GameObject* b : s.blocks) b->AddComponent<ContactCounter>();
-    for (int i = 0; i < 10; ++i) Physics2D::Simulate(0.02f);  // settle into steady bouncing
     return s;
 }
 
-int Enters(const PhysicsDemoScene& s) {
-    int n = 0;
-    for (GameObject* b : s.balls) n += b->GetComponent<ContactCounter>()->enters;
-    return n;
+struct Lost {
+    int left = 0, right = 0, top = 0, bottom = 0, inBlock = 0;
+    int total() const { return left + right + top + bottom + inBlock; }
+};
+
+Lost CountLost(const PhysicsDemoScene& s) {
+    Lost l;
+    const int blockMask = 1 << kGame.blockLayer;
+    for (GameObject* b : s.balls) {
+        Vec2 p = b->transform().position().xy();
+        if (p.x < -s.width * 0.5f) ++l.left;
+        else if (p.x > s.width * 0.5f) ++l.right;
+        else if (p.y > s.height * 0.5f) ++l.top;
+        else if (p.y < -s.height * 0.5f - 0.1f) ++l.bottom;
+        else if (Physics2D::OverlapPoint(p, blockMask)) ++l.inBlock;
+    }
+    return l;
 }
 
 struct Figure {
-    double msPerStep;
-    double hitsPerStep;
-    int lost;  // balls inside a block or outside the walls at the end
+    double msPerStep = 0;
+    Lost lost;
 };
 
-Figure Measure(int balls, bool ballStep, int steps) {
-    PhysicsDemoScene s = MakeScene(balls, ballStep, !ballStep);
-    int before = Enters(s);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) Physics2D::Simulate(0.02f);
-    auto t1 = std::chrono::steady_clock::now();
-    Figure f{std::chrono::duration<double, std::milli>(t1 - t0).count() / steps,
-             double(Enters(s) - before) / steps, 0};
-    if (ballStep && BallStepCount() != balls)
-        std::printf("only %d of %d balls took the ball step\n", BallStepCount(), balls);
-    // Nothing may end up inside a block or outside the walls.
-    for (GameObject* b : s.balls) {
-        Vec2 p = b->transform().position().xy();
-        if (std::fabs(p.x) > s.width * 0.5f || std::fabs(p.y) > s.height * 0.5f + 0.1f) ++f.lost;
-        for (GameObject* block : s.blocks)
-            if (Physics2D::OverlapPoint(p, 1 << block->layer()) == block->GetComponent<Collider2D>())
-                ++f.lost;
+void Step(int substeps) {
+    for (int i = 0; i < substeps; ++i) Physics2D::Simulate(0.02f / static_cast<float>(substeps));
+}
+
+// Steps of 0.02 s split into `substeps`, timed over at least `minSeconds` and `minSteps`, best
+// of three rounds; the balls' losses counted after `checkSteps` steps in all.
+Figure Measure(int balls, Mode mode, int substeps, double minSeconds, int minSteps, int checkSteps) {
+    PhysicsDemoScene s = MakeScene(balls, mode);
+    for (int i = 0; i < 10; ++i) Step(substeps);  // settle into steady bouncing
+    int done = 10;
+    Figure f;
+    f.msPerStep = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        int steps = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        double elapsed = 0;
+        while (steps < minSteps || elapsed < minSeconds) {
+            Step(substeps);
+            ++steps;
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        done += steps;
+        f.msPerStep = std::min(f.msPerStep, elapsed * 1000 / steps);
     }
+    for (; done < checkSteps; ++done) Step(substeps);
+    if (mode == Mode::BallStep && BallStepCount() != balls)
+        std::printf("only %d of %d balls took the ball step\n", BallStepCount(), balls);
+    f.lost = CountLost(s);
     World::Reset();
     return f;
 }
 
-void Report() {
-    std::printf("ball speed %.1f units/s (twice the ball table's speed), step 0.02 s, one core\n", kSpeed);
-    std::printf("%6s %14s %10s %6s\n", "balls", "ball step ms", "hits/step", "lost");
-    Figure full{};
-    for (int n : {50, 100, 200, 300, 400, 500}) {
-        Figure f = Measure(n, true, 1000);
-        std::printf("%6d %14.4f %10.1f %6d\n", n, f.msPerStep, f.hitsPerStep, f.lost);
-        if (n == 500) full = f;
+// Plays `steps` steps only to count the losses.
+Lost LostAfter(int balls, Mode mode, int substeps, int steps) {
+    PhysicsDemoScene s = MakeScene(balls, mode);
+    for (int i = 0; i < steps; ++i) Step(substeps);
+    Lost l = CountLost(s);
+    World::Reset();
+    return l;
+}
+
+std::string LostText(const Lost& l) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%d/%d/%d", l.left, l.right, l.top, l.bottom, l.inBlock);
+    return text;
+}
+
+// 5 s of play: every ball meets walls, blocks and triangles dozens of times.
+constexpr int kCheckSteps = 250;
+constexpr int kSearchBalls = 500;
+
+// The fewest sub-steps (1, 2, 4, ...) with which `mode` loses none of kSearchBalls balls.
+int FewestSubsteps(Mode mode) {
+    int sub = 1;
+    while (sub < 64 && LostAfter(kSearchBalls, mode, sub, kCheckSteps).total() > 0) sub *= 2;
+    return sub;
+}
+
+bool Report() {
+    std::printf("game geometry: %d x %d cells of %.2f, side gap %.2f, blocks %.2f, ball radius %.3f, "
+                "speed %.1f units/s, step 0.02 s, one core\n",
+                kGame.columns, kGame.rows, kGame.cellSize, kGame.sideGap, kGame.blockFill * kGame.cellSize,
+                kGame.ballRadius, kGame.ballSpeed);
+    std::printf("board: top %d rows filled, %.0f%% of their cells empty, every %d-th block a triangle; "
+                "lost = left/right/top/bottom/inside a block after %d steps\n",
+                kGame.filledRows, kGame.holeChance * 100, kGame.triangleEvery, kCheckSteps);
+    const int subDefault = FewestSubsteps(Mode::Box2DDefault), subDiscrete = FewestSubsteps(Mode::Box2DDiscrete);
+    std::printf("fewest loss-free sub-steps at %d balls: Box2D default %d, Box2D discrete %d\n", kSearchBalls,
+                subDefault, subDiscrete);
+    std::printf("%6s | %8s %10s | %8s %10s | %8s %10s | %8s %10s | %7s %7s\n", "balls", "ball ms", "lost",
+                "cont ms", "lost", "dflt ms", "lost", "disc ms", "lost", "cont/bs", "best/bs");
+    bool ok = true;
+    for (int n : {50, 100, 200, 500, 1000, 2000}) {
+        Figure ball = Measure(n, Mode::BallStep, 1, 0.3, 100, kCheckSteps);
+        Figure cont = Measure(n, Mode::Box2DContinuous, 1, 0.3, 3, kCheckSteps);
+        Figure dflt = Measure(n, Mode::Box2DDefault, subDefault, 0.3, 3, kCheckSteps);
+        Figure disc = Measure(n, Mode::Box2DDiscrete, subDiscrete, 0.3, 3, kCheckSteps);
+        // The cheapest Box2D setting that lost nothing here.
+        double best = 1e300;
+        for (const Figure* f : {&cont, &dflt, &disc})
+            if (f->lost.total() == 0) best = std::min(best, f->msPerStep);
+        std::printf("%6d | %8.4f %10s | %8.3f %10s | %8.3f %10s | %8.3f %10s | %7.1f %7.1f\n", n, ball.msPerStep,
+                    LostText(ball.lost).c_str(), cont.msPerStep, LostText(cont.lost).c_str(), dflt.msPerStep,
+                    LostText(dflt.lost).c_str(), disc.msPerStep, LostText(disc.lost).c_str(),
+                    cont.msPerStep / ball.msPerStep, best / ball.msPerStep);
+        std::fflush(stdout);
+        ok = ok && ball.lost.total() == 0;
+        if (n == 500) {
+            bool fast = ball.msPerStep <= 0.35, ahead = best / ball.msPerStep >= 25;
+            std::printf("verdict 500 balls: %.4f ms per step (goal <= 0.35: %s), %.1fx the cheapest loss-free "
+                        "Box2D setting (goal >= 25: %s), %d lost (goal 0: %s)\n",
+                        ball.msPerStep, fast ? "met" : "MISSED", best / ball.msPerStep, ahead ? "met" : "MISSED",
+                        ball.lost.total(), ball.lost.total() == 0 ? "met" : "MISSED");
+            ok = ok && fast && ahead;
+        }
     }
-    Figure box2d = Measure(500, false, 10);
-    std::printf("box2d continuous, 500 balls: %.2f ms per step, %.1f hits/step, %d lost\n", box2d.msPerStep,
-                box2d.hitsPerStep, box2d.lost);
-    std::printf("ball step, 500 balls: %.4f ms per step\n", full.msPerStep);
-    std::printf("ratio %.0f (box2d continuous / ball step)\n", box2d.msPerStep / full.msPerStep);
+    std::printf("verdict: %s\n", ok ? "all goals met" : "a goal missed");
     std::fflush(stdout);
+    return ok;
 }
 
 void BM_BallStep(benchmark::State& state) {
-    PhysicsDemoScene s = MakeScene(static_cast<int>(state.range(0)), true);
-    int before = Enters(s);
+    MakeScene(static_cast<int>(state.range(0)), Mode::BallStep);
     for (auto _ : state) Physics2D::Simulate(0.02f);
-    state.counters["ball_contacts_per_step"] =
-        benchmark::Counter(double(Enters(s) - before) / double(state.iterations()));
     World::Reset();
 }
 
 // Balls in Box2D (discrete): the layer's step against the Box2D step alone.
 void BM_Box2DLayerStep(benchmark::State& state) {
-    MakeScene(500, false);
+    MakeScene(500, Mode::Box2DDefault);
     for (auto _ : state) Physics2D::Simulate(0.02f);
     World::Reset();
 }
 
 void BM_Box2DStepOnly(benchmark::State& state) {
-    MakeScene(500, false);
+    MakeScene(500, Mode::Box2DDefault);
     for (auto _ : state) StepBox2DWorldOnly(0.02f);
     World::Reset();
 }
@@ -147,10 +275,14 @@ BENCHMARK(BM_BallStep)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Box2DLayerStep)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_Box2DStepOnly)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
+// --no-report: the Google Benchmark rows alone (profiling one of them).
 int main(int argc, char** argv) {
-    Report();
+    bool report = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-report") report = false;
+    bool ok = !report || Report();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     SetBallStepEnabled(true);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 
@@ -16,6 +17,13 @@ struct PhysicsDemoOptions {
     int filledRows = 11;     // rows of blocks from the top
     float blockFill = 0.7f;  // block edge / cell edge
     int triangleEvery = 5;   // every n-th block is a triangle (0: none)
+    // The triangles' corners in cell units, taken in turn; empty: a right triangle at the
+    // lower left.
+    std::vector<std::vector<Vec2>> triangles;
+    float holeChance = 0;  // share of the filled cells left empty
+    // Balls start in the rows below the filled ones, anywhere across the board; otherwise in
+    // the gaps between the blocks.
+    bool ballsBelowBlocks = false;
     int balls = 300;
     float ballRadius = 0.08f;
     float ballSpeed = 10.f;  // units per second
@@ -43,6 +51,9 @@ void StepBox2DWorldOnly(float step);
 
 // Off: balls step in Box2D like any other body (the baseline of the ball step's benchmark).
 void SetBallStepEnabled(bool on);
+// Off: Box2D steps purely discretely, with no time of impact against static and kinematic
+// bodies either. Physics2D::ResetSettings turns it back on.
+void SetBox2DContinuousPhysics(bool on);
 // Bodies that took the ball step in the last step.
 int BallStepCount();
 

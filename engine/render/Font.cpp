@@ -2,6 +2,8 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 
@@ -68,8 +70,20 @@ struct Made {
     int64_t frame;
 };
 
+// A font's digits rendered one by one, composed into numbers at their advances, overlapping
+// pixels merged as the library merges them. Used only when that gives the library's own pixels:
+// every digit and every pair of digits is compared once.
+struct DigitGlyphs {
+    bool usable = false;
+    int height = 0;
+    int width[10] = {};
+    int advance[10] = {};
+    std::vector<uint8_t> rgba[10];
+};
+
 struct TextState {
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts;
+    std::unordered_map<const Font*, DigitGlyphs> digits;
     std::unordered_map<TextKey, TextEntry, TextHash, TextEq> texts;
     std::deque<Made> recent;  // in the order made
     std::string defaultPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
@@ -90,11 +104,83 @@ bool EnsureTtf() {
     return true;
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One line of text as the library renders it, in RGBA; false when it cannot.
+bool RenderLine(TTF_Font* ttf, const std::string& text, int wrapWidth, int& w, int& h, std::vector<uint8_t>& px) {
+    SDL_Surface* surf =
+        TTF_RenderUTF8_Blended_Wrapped(ttf, text.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrapWidth));
+    if (!surf) return false;
+    bool ok = render_detail::SurfaceToRgba(surf, w, h, px);
+    SDL_FreeSurface(surf);
+    return ok;
+}
+
+void ComposeDigits(const DigitGlyphs& g, std::string_view text, int& w, std::vector<uint8_t>& px) {
+    w = 0;
+    int pen = 0;
+    for (char c : text) {
+        w = std::max(w, pen + g.width[c - '0']);
+        pen += g.advance[c - '0'];
+    }
+    px.assign(size_t(w) * g.height * 4, 0);
+    pen = 0;
+    for (char c : text) {
+        const int d = c - '0', dw = g.width[d];
+        for (int y = 0; y < g.height; ++y) {
+            uint32_t* dst = reinterpret_cast<uint32_t*>(&px[(size_t(y) * w + pen) * 4]);
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(&g.rgba[d][size_t(y) * dw * 4]);
+            for (int x = 0; x < dw; ++x) dst[x] |= src[x];
+        }
+        pen += g.advance[d];
+    }
+}
+
+DigitGlyphs MakeDigitGlyphs(TTF_Font* ttf) {
+    DigitGlyphs g;
+    for (int d = 0; d < 10; ++d) {
+        int w = 0, h = 0;
+        if (!RenderLine(ttf, std::string(1, char('0' + d)), 0, w, h, g.rgba[d])) return g;
+        if (d > 0 && h != g.height) return g;
+        int minX, maxX, minY, maxY;
+        if (TTF_GlyphMetrics32(ttf, Uint32('0' + d), &minX, &maxX, &minY, &maxY, &g.advance[d]) != 0 ||
+            g.advance[d] < 0)
+            return g;
+        g.width[d] = w;
+        g.height = h;
+    }
+    std::vector<uint8_t> lib, composed;
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < 10; ++b) {
+            const std::string pair{char('0' + a), char('0' + b)};
+            int w = 0, h = 0, cw = 0;
+            if (!RenderLine(ttf, pair, 0, w, h, lib)) return g;
+            ComposeDigits(g, pair, cw, composed);
+            if (w != cw || h != g.height || lib != composed) return g;
+        }
+    g.usable = true;
+    return g;
+}
+
 }  // namespace
 
 struct TextCacheAccess {
     static TTF_Font* Ttf(Font& f) { return static_cast<TTF_Font*>(f.ttf_); }
 };
+
+namespace {
+
+// The font's digits, made and checked at its first number.
+const DigitGlyphs& DigitsOf(Font& font) {
+    auto& digits = State().digits;
+    auto it = digits.find(&font);
+    if (it == digits.end()) it = digits.emplace(&font, MakeDigitGlyphs(TextCacheAccess::Ttf(font))).first;
+    return it->second;
+}
+
+}  // namespace
 
 std::shared_ptr<Font> Font::Get(const std::string& path, int size) {
     if (size <= 0) {
@@ -129,6 +215,7 @@ void Font::ClearCache() {
 Font::~Font() {
     auto& texts = State().texts;
     std::erase_if(texts, [this](const auto& e) { return e.first.font == this; });
+    State().digits.erase(this);
     if (ttf_) TTF_CloseFont(static_cast<TTF_Font*>(ttf_));
 }
 
@@ -152,20 +239,22 @@ TextImage GetTextImage(Font& font, std::string_view text, TextAlign align, int w
     TTF_SetFontWrappedAlign(ttf, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                              : TTF_WRAPPED_ALIGN_LEFT);
-    SDL_Surface* surf =
-        TTF_RenderUTF8_Blended_Wrapped(ttf, owned.c_str(), SDL_Color{255, 255, 255, 255}, Uint32(wrapWidth));
     TextImage image;
-    if (!surf) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    // A board's numbers change many times a second: made from the font's digits, not rasterised.
+    if (const DigitGlyphs* digits = wrapWidth == 0 && AllDigits(text) ? &DigitsOf(font) : nullptr;
+        digits && digits->usable) {
+        ComposeDigits(*digits, text, w, px);
+        h = digits->height;
+    } else if (!RenderLine(ttf, owned, wrapWidth, w, h, px)) {
         Log::Error("Cannot render text with " + font.path() + ": " + TTF_GetError());
-    } else {
-        int w = 0, h = 0;
-        std::vector<uint8_t> px;
-        if (render_detail::SurfaceToRgba(surf, w, h, px)) {
-            image.texture = Texture::FromPixels(w, h, std::move(px));
-            image.width = w;
-            image.height = h;
-        }
-        SDL_FreeSurface(surf);
+        w = h = 0;
+    }
+    if (w > 0 && h > 0) {
+        image.texture = Texture::FromPixels(w, h, std::move(px));
+        image.width = w;
+        image.height = h;
     }
     // Failures are cached too, so a bad text logs once rather than every frame.
     TextKey key{&font, int(align), wrapWidth, std::move(owned)};
@@ -174,6 +263,8 @@ TextImage GetTextImage(Font& font, std::string_view text, TextAlign align, int w
     st.texts.emplace(std::move(key), TextEntry{image, backend.renderedFrames, backend.renderedFrames});
     return image;
 }
+
+bool NumbersFromDigitCache(Font& font) { return DigitsOf(font).usable; }
 
 Vec2 MeasureText(Font& font, std::string_view text, int wrapWidth) {
     TextImage img = GetTextImage(font, text, TextAlign::Left, wrapWidth);

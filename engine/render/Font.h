@@ -51,6 +51,9 @@ struct TextImage {
 // `wrapWidth` 0 breaks lines only at '\n'. Empty text gives an empty image.
 TextImage GetTextImage(Font& font, std::string_view text, TextAlign align = TextAlign::Left,
                        int wrapWidth = 0);
+// Whether unwrapped numbers of this font are put together from its cached digits rather than
+// rasterised each: only where that gives the same pixels.
+bool NumbersFromDigitCache(Font& font);
 // Size in pixels of the text's image.
 Vec2 MeasureText(Font& font, std::string_view text, int wrapWidth = 0);
 

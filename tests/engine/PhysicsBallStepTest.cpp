@@ -343,3 +343,25 @@ TEST_F(PhysicsBallStepTest, BlockDestroyedByItsHitEndsTheContactOnce) {
     EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, -10.f) << "it bounced off the block";
     EXPECT_LT(ball->transform().position().x, 0.f);
 }
+
+TEST_F(PhysicsBallStepTest, TravelBeyondTheBounceCapIsKeptForTheNextStep) {
+    // A channel 0.05 wider than the ball: at 99 units/s crossing it takes about 40 bounces in a
+    // 0.02 s step, more than one step may take. Then the walls go and the ball flies free.
+    const float r = 0.1f, gap = 0.05f;
+    GameObject* left = Box("left", {-(r + gap * 0.5f + 0.1f), 0}, {0.2f, 4});
+    GameObject* right = Box("right", {r + gap * 0.5f + 0.1f, 0}, {0.2f, 4});
+    GameObject* ball = Ball({0, 0}, {99, 0}, 0, r);
+    auto* rec = ball->AddComponent<Recorder>();
+    Step();
+    ASSERT_EQ(rec->Count("enter"), 32) << "the step is cut short by the cap";
+    // Stopped touching a face, so the centre's free run is twice |x1|: half a run to the first
+    // face, then 31 runs.
+    const double x1 = ball->transform().position().x, travelled = 63 * std::fabs(x1);
+    ASSERT_LT(travelled, 99 * 0.02);
+    left->transform().setPosition({-50, 0});
+    right->transform().setPosition({50, 0});
+    Step();
+    // A free step's travel and what the cap left over.
+    const double x2 = ball->transform().position().x;
+    EXPECT_NEAR(std::fabs(x2 - x1), 2 * 99 * 0.02 - travelled, 1e-4);
+}

@@ -201,6 +201,24 @@ TEST_F(RenderTest, TextImagesAreCachedUntilUnusedForAWhile) {
     EXPECT_TRUE(gone.expired());
 }
 
+TEST_F(RenderTest, NumbersFromTheDigitCacheMatchTheFontsOwnRendering) {
+    // Wrapped at a width they fit in, numbers go through the font library; unwrapped they are
+    // put together from the cached digits.
+    for (int size : {12, 17, 24, 36}) {
+        auto font = Font::Default(size);
+        ASSERT_TRUE(font);
+        EXPECT_TRUE(NumbersFromDigitCache(*font)) << size;
+        for (const char* n : {"0", "7", "42", "905", "1000", "31415926", "99999"}) {
+            TextImage composed = GetTextImage(*font, n), rendered = GetTextImage(*font, n, TextAlign::Left, 4000);
+            ASSERT_TRUE(composed && rendered) << n;
+            EXPECT_NE(composed.texture, rendered.texture);
+            EXPECT_EQ(composed.width, rendered.width) << size << " " << n;
+            EXPECT_EQ(composed.height, rendered.height) << size << " " << n;
+            EXPECT_TRUE(composed.texture->pixels() == rendered.texture->pixels()) << size << " " << n;
+        }
+    }
+}
+
 TEST(RenderMapping, ScreenAndWorldRoundTrip) {
     struct Case {
         Vec3 cameraPos;

@@ -12,7 +12,8 @@ namespace {
 
 // Within this distance (world units) a ball touches a surface; beyond it a contact has ended.
 constexpr double kTouch = 1e-6;
-// Bounces one ball may take in one step; a ball wedged tighter stops for the rest of the step.
+// Bounces one ball may take in one step; a ball wedged tighter keeps the rest of its travel for
+// the next step, at most one step's worth, so a ball stuck for good cannot save up time.
 constexpr int kMaxBouncesPerStep = 32;
 
 // Signed distance from (x, y) to the shape's core (negative inside) and the unit normal from the
@@ -405,11 +406,16 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
     b2Body* body = rb->body_;
     // The game set the position or the velocity since the last step.
     b2Vec2 p = body->GetPosition(), v = body->GetLinearVelocity();
-    if (p.x != ball.writtenPos.x || p.y != ball.writtenPos.y) ball.x = p.x, ball.y = p.y;
+    if (p.x != ball.writtenPos.x || p.y != ball.writtenPos.y) {
+        ball.x = p.x, ball.y = p.y;
+        ball.carry = 0;  // placed anew: what it had left to travel went with the old place
+    }
     if (v.x != ball.writtenVel.x || v.y != ball.writtenVel.y) ball.vx = v.x, ball.vy = v.y;
 
     // Integration as Box2D does it: forces, then the translation cap.
     double h = dt;
+    const double carried = ball.carry;
+    ball.carry = 0;
     if (rb->pendingForce_.x != 0 || rb->pendingForce_.y != 0) {
         double invMass = body->GetMass() > 0 ? 1.0 / body->GetMass() : 0;
         ball.vx += h * invMass * rb->pendingForce_.x;
@@ -420,6 +426,7 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
         double k = b2_maxTranslation / std::sqrt(travel2);
         ball.vx *= k, ball.vy *= k;
     }
+    h += carried;
     float w = body->GetAngularVelocity() * (1.f / (1.f + dt * body->GetAngularDamping()));
     float angle = body->GetAngle() + dt * w;
 
@@ -494,7 +501,10 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
             x = x1, y = y1;
             break;
         }
-        if (bounce == kMaxBouncesPerStep) break;  // wedged: stays where it is for this step
+        if (bounce == kMaxBouncesPerStep) {
+            ball.carry = std::min(h * rest, double(dt));
+            break;
+        }
         x += dx * best, y += dy * best;
         rest *= 1 - best;
         LeaveTouching(ball, x, y, r);

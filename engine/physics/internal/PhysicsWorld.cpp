@@ -87,6 +87,7 @@ void PhysicsWorld::ResetSettings() {
     std::fill(std::begin(masks_), std::end(masks_), ~0u);
     matrixDirty_ = true;
     world_->SetGravity(kDefaultGravity);
+    world_->SetContinuousPhysics(true);
     queriesHitTriggers = true;
 }
 

@@ -165,6 +165,7 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
         // Kept in double between steps so that bounces do not wear the speed down; the body holds
         // the float values written last, and a difference means the game set them.
         double x, y, vx, vy;
+        double carry;  // seconds of travel the bounce cap left over from the last step
         b2Vec2 writtenPos, writtenVel;
         std::vector<BallContact> touching;  // solid contacts not left yet
         std::vector<Collider2D*> triggers;  // trigger overlaps at the end of the last step
