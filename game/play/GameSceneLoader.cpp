@@ -1,4 +1,5 @@
 #include "framework/core/V.h"
+#include "framework/core/VAtlasPool.h"
 #include "framework/core/VMainfestPool.h"
 #include "framework/core/VPoolModule.h"
 #include "framework/core/VPools.h"
@@ -6,6 +7,7 @@
 #include "framework/ui_data/VUIModule.h"
 #include "game/play/GameScene.h"
 #include "game/play/MyDefine.h"
+#include "game/screens/MChallengePanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
@@ -56,15 +58,21 @@ constexpr int FIELD_EFFECTS[] = {MyDefine::ROWBOOM_EFFECT,   MyDefine::COLUMNBOO
                                  MyDefine::THUNDER_EFFECT,   MyDefine::BLOCKBREAK_EFFECT,
                                  MyDefine::ADDBALL_EFFECT,   MyDefine::ADDBALL_EFFECT};
 constexpr uint32_t BLOCK_MODELS_AHEAD = 10;
+// The screens take sprites from these by name once the scene is in.
+constexpr const char* UI_ATLASES[] = {"Ball_Atlas", "Game_Atlas", "BgBox_Atlas", "OhterUI_Atlas"};
 }  // namespace
 
 void GameSceneLoader::LoadOther() {
-    // The package has no atlas templates for the atlas pool yet, so the screens' atlases are
-    // not asked for here; panels reach their sprites through their templates' references.
+    if (auto atlases = VPoolModule::Find<VAtlasPool>())
+        for (const char* name : UI_ATLASES)
+            if (InPackage(VAtlasPool::AtlasShortPath(name))) atlases->PreLoadUGUIAtlas(name);
     PreLoadPanel<MHomePanel>();
     PreLoadPanel<MGamePanel>();
     PreLoadPanel<MShopPanel>();
+    PreLoadPanel<MChallengePanel>();
     PreLoadPanel<MGameStartPanel>();
+    // A second pre-load of a loaded panel must be harmless.
+    PreLoadPanel<MChallengePanel>();
     PreLoadSound(MyDefine::BUTTON_AUDIO);
     VSceneLoader::LoadOther();
 }

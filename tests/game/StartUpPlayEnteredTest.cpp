@@ -8,6 +8,15 @@
 
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Log.h"
+#include "framework/core/VAtlasPool.h"
+#include "framework/core/VPoolModule.h"
+#include "framework/ui_data/VUIModule.h"
+#include "game/screens/MChallengePanel.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
+#include "game/screens/MHomePanel.h"
+#include "game/screens/MPausePanel.h"
+#include "game/store/MShopPanel.h"
 #include "tests/game/LaunchedGameFixture.h"
 #include "tests/support/ScriptedHostScope.h"
 
@@ -16,6 +25,34 @@ namespace {
 using namespace std::chrono_literals;
 
 class StartUpSubscriptionTest : public gametest::LaunchedGameTest {};
+
+class PlaySceneLoaderTest : public gametest::LaunchedGameTest {};
+
+// The screens' sprites come from the UI atlases by name, and the main panels are built before
+// anyone opens them.
+TEST_F(PlaySceneLoaderTest, TheUiAtlasesAndTheMainPanelsAreThereOnceTheSceneIsIn) {
+    Launch();
+    auto atlases = framework::VPoolModule::Find<framework::VAtlasPool>();
+    ASSERT_TRUE(atlases);
+    for (const char* name : {"Ball_Atlas", "Game_Atlas", "BgBox_Atlas", "OhterUI_Atlas"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(atlases->GetAtlas(name));
+    }
+    auto ui = framework::V::UIModule();
+    const std::pair<const char*, framework::VPanelPtr> preLoaded[] = {
+        {"home", ui->GetPanel<MHomePanel>()},
+        {"game", ui->GetPanel<MGamePanel>()},
+        {"shop", ui->GetPanel<MShopPanel>()},
+        {"level list", ui->GetPanel<MChallengePanel>()},
+        {"level start", ui->GetPanel<MGameStartPanel>()},
+    };
+    for (const auto& [name, panel] : preLoaded) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->gameobject()) << "built at the scene load";
+    }
+    EXPECT_FALSE(ui->GetPanel<MPausePanel>()->gameobject()) << "a panel the loader does not name waits";
+}
 
 TEST_F(StartUpSubscriptionTest, StateFollowsTheEndTimeAndTheRemainingDays) {
     struct Case {
