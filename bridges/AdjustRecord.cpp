@@ -143,6 +143,51 @@ bool AdjustRecord::TrackEvent(const std::string& token) {
     return host.hasActivity() && host.TrackAttributionEvent(token);
 }
 
+std::vector<std::string> AdjustRecord::Refused() {
+    std::vector<std::string> tokens;
+    const auto parsed = nlohmann::json::parse(engine::PlayerPrefs::GetString(REFUSED_KEY), nullptr, false);
+    if (parsed.is_array())
+        for (const auto& token : parsed)
+            if (token.is_string()) tokens.push_back(token.get<std::string>());
+    return tokens;
+}
+
+namespace {
+
+void SaveRefused(const std::vector<std::string>& tokens) {
+    if (tokens.empty())
+        engine::PlayerPrefs::DeleteKey(AdjustRecord::REFUSED_KEY);
+    else
+        engine::PlayerPrefs::SetString(AdjustRecord::REFUSED_KEY, nlohmann::json(tokens).dump());
+    engine::PlayerPrefs::Save();
+}
+
+bool Accepted(const std::string& token) {
+    if (AdjustRecord::TrackEvent(token)) return true;
+    engine::Log::Warning("ADJUST事件未被接受 = " + token);
+    return false;
+}
+
+}  // namespace
+
+void AdjustRecord::RetryRefused() {
+    const std::vector<std::string> kept = Refused();
+    if (kept.empty()) return;
+    std::vector<std::string> still;
+    for (const auto& token : kept)
+        if (!Accepted(token)) still.push_back(token);
+    if (still != kept) SaveRefused(still);
+}
+
+void AdjustRecord::TrackOrKeep(const std::string& token) {
+    RetryRefused();
+    // Without an activity there is no attribution SDK to send to later either.
+    if (Accepted(token) || !engine::PlatformHost::Current().hasActivity()) return;
+    std::vector<std::string> kept = Refused();
+    kept.push_back(token);
+    SaveRefused(kept);
+}
+
 PlayerBaseData* AdjustRecord::Counters() const {
     if (PlayerBaseData* given = _playTimeSource.get()) return given;
     return PlayerBaseData::Instance();
@@ -232,6 +277,7 @@ bool AdjustRecord::Check(double counter, const std::vector<int>& thresholds,
         engine::Log::Warning(lengthWarning);
         return false;
     }
+    RetryRefused();
     for (size_t i = 0; i < thresholds.size(); ++i)
         if (counter >= thresholds[i]) EasyFun(ids[i], list);
     SaveAdjustSendedIDToJson();
@@ -277,10 +323,7 @@ bool AdjustRecord::EasyFun(const std::string& token, std::vector<std::string>& l
     if (std::find(list.begin(), list.end(), token) != list.end()) return false;
     framework::LogInfo("发送ADJUST事件 = " + token);
     // A refused send stays out of the list, so the next check sends it again.
-    if (!TrackEvent(token)) {
-        engine::Log::Warning("ADJUST事件未被接受 = " + token);
-        return false;
-    }
+    if (!Accepted(token)) return false;
     list.push_back(token);
     return true;
 }
@@ -292,6 +335,7 @@ void AdjustRecord::SaveAdjustSendedIDToJson() {
 
 void AdjustRecord::OnUpdateAllPlayTime(float time) {
     if (!_isInited) return;
+    RetryRefused();
     auto archive = framework::V::ArchiveModule<MArchiveModule>();
     if (!archive) return;
     const int n = archive->MPlaytimeTimes();

@@ -73,6 +73,7 @@ class ADJTypeManager {
 class AdjustRecord {
   public:
     static constexpr const char* SENT_KEY = "TOLVAdjustSendedIDToJson";
+    static constexpr const char* REFUSED_KEY = "TOLVAdjustRefusedIDs";
     static constexpr float RETRY_SECONDS = 10.f;
     static constexpr int PLAYTIME_KEY_BASE = 20000;
     static constexpr int PLAYTIME_MILESTONES = 12;
@@ -86,6 +87,14 @@ class AdjustRecord {
     static AdjustRecord& Instance();
     // Tracks an attribution event by its token; true when the service accepted it.
     static bool TrackEvent(const std::string& token);
+    // For tokens outside the milestone lists (login days, purchase clicks, watched
+    // interstitials): sends the token, and keeps it when the service refuses it, so that the
+    // next check sends it again. A device without the SDK's activity keeps nothing.
+    static void TrackOrKeep(const std::string& token);
+    // Sends the kept tokens again; those the service takes are dropped. Runs at every check.
+    static void RetryRefused();
+    // The kept tokens, oldest first.
+    static std::vector<std::string> Refused();
 
     // Builds the manager from the attribution table; on failure tries again every 10 s of game
     // time.

@@ -385,5 +385,5 @@ void MEntry::OnCloseInitializeAdCallBack(const std::string&, const std::string&)
     } else {
         return;
     }
-    if (row) AdjustRecord::TrackEvent(row->ids);
+    if (row) AdjustRecord::TrackOrKeep(row->ids);
 }

@@ -75,10 +75,14 @@ void MNewDayLogin::ResetDailyValues() {
 
     const int logins = counters::Add(archive->MLogInTimess(), 1);
     archive->MLogInTimess(logins);
-    if (logins > LOGIN_MILESTONE_LAST_DAY) return;
     auto sheet = V::SheetData<AdjustidsSheetData>();
-    if (auto row = sheet ? sheet->GetRowData(LOGIN_MILESTONE_ROW_BASE + logins, true) : nullptr)
-        AdjustRecord::TrackEvent(row->ids);
+    auto row = sheet && logins <= LOGIN_MILESTONE_LAST_DAY
+                   ? sheet->GetRowData(LOGIN_MILESTONE_ROW_BASE + logins, true)
+                   : nullptr;
+    if (row)
+        AdjustRecord::TrackOrKeep(row->ids);
+    else
+        AdjustRecord::RetryRefused();  // a day without a milestone still checks the refused ones
 }
 
 void MNewDayLogin::GrantSubscriberGift() {

@@ -161,7 +161,7 @@ void MSuperaimSalePanel::OnBuy() {
     if (row) ProductID = row->googleplay;
     // The delivery grants super aim; this panel registers no callback.
     if (auto* sdk = SDKManager::Instance()) sdk->Pay("7");
-    if (row && !row->adjustClickToken.empty()) AdjustRecord::TrackEvent(row->adjustClickToken);
+    if (row && !row->adjustClickToken.empty()) AdjustRecord::TrackOrKeep(row->adjustClickToken);
     MGAEvent::DesignSuperAim_new("Pop");
 }
 

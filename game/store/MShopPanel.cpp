@@ -69,7 +69,7 @@ bool DeliveryCreditsCoins(const std::string& dravik) {
 }
 
 void TrackClick(const ProductRowPtr& row) {
-    if (row && !row->adjustClickToken.empty()) AdjustRecord::TrackEvent(row->adjustClickToken);
+    if (row && !row->adjustClickToken.empty()) AdjustRecord::TrackOrKeep(row->adjustClickToken);
 }
 
 void SetImage(engine::Image* image, const std::shared_ptr<engine::Sprite>& sprite) {

@@ -62,4 +62,26 @@ TEST_F(NewDayMilestoneTest, LoginDaysUpToTheThirtiethSendTheirRow) {
     }
 }
 
+TEST_F(NewDayMilestoneTest, ARefusedLoginDayIsKeptAndGoesAgainAtTheNextCheck) {
+    using Tokens = std::vector<std::string>;
+    // The next login day after `loginsBefore`, on the given device; the tokens it tracked.
+    const auto nextDay = [&](testsupport::ScriptedHostScope& device, int loginsBefore) {
+        archive()->MLogInTimess(loginsBefore);
+        archive()->DailyLoginDate(engine::WallClock::Now() - std::chrono::hours(24));
+        device.host().ClearJournal();
+        MNewDayLogin::DealForNewDayLogin();
+        return device.FirstArgs("attribution", "trackEvent");
+    };
+    {
+        testsupport::ScriptedHostScope refusing(R"({"attribution": {"refuse": ["day2"]}})");
+        EXPECT_EQ(nextDay(refusing, 1), Tokens{"day2"});
+        EXPECT_EQ(AdjustRecord::Refused(), Tokens{"day2"});
+    }
+    // Day 3 has no row of its own: the kept token goes, once.
+    testsupport::ScriptedHostScope accepting(testsupport::kAttributionScript);
+    EXPECT_EQ(nextDay(accepting, 2), Tokens{"day2"});
+    EXPECT_EQ(AdjustRecord::Refused(), Tokens{});
+    EXPECT_EQ(nextDay(accepting, 3), Tokens{});
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridges/AdConstants.h"
+#include "bridges/AdjustRecord.h"
 #include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
 #include "framework/core/VTools.h"
@@ -28,8 +29,10 @@ namespace {
 
 using namespace gametest;
 
-std::string Script() {
-    return R"({"products": {"7": "delivered", "8": "delivered", "9": "delivered", "10": "delivered",
+// `extra`: more members of the script, each followed by a comma.
+std::string Script(const std::string& extra = "") {
+    return "{" + extra +
+           R"("products": {"7": "delivered", "8": "delivered", "9": "delivered", "10": "delivered",
                             "11": "delivered", "13": "delivered", "1": "delivered", "2": "cancelled",
                             "12": "failed", "14": "cancelled"},
                "pay_amount": 3.5})";
@@ -70,6 +73,10 @@ class ShopPanelTest : public ShippedPanelFixture {
         Steps(20);
     }
     std::vector<std::string> Pays() { return platform_->FirstArgs("activity", "pay"); }
+    static std::shared_ptr<framework::ProductRowData> CurrencyRow(int key) {
+        auto sheet = V::SheetData<framework::ProductSheetData>();
+        return sheet ? sheet->GetRowData(key, true) : nullptr;
+    }
     MShopPanelView& View() { return *shop_->view(); }
     bool Shown(engine::Component* c) { return store::IsActive(c); }
     std::shared_ptr<MItemPurchaseComp> CurrencyItem(int key) {
@@ -218,6 +225,29 @@ TEST_F(ShopPanelTest, CurrencyListOrderPricesAndDisabledSuperAim) {
     EXPECT_TRUE(Shown(CurrencyItem(10001)->view()->itemImage_image()));
     EXPECT_EQ(CurrencyItem(30003)->view()->sale_text()->text, "+15%");
     EXPECT_FALSE(Shown(CurrencyItem(30001)->view()->sale_image()));
+}
+
+TEST_F(ShopPanelTest, ARefusedPurchaseClickIsKeptAndGoesAgainAtTheNextCheck) {
+    using Tokens = std::vector<std::string>;
+    const std::string first = CurrencyRow(30001)->adjustClickToken,
+                      second = CurrencyRow(30002)->adjustClickToken;
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+    platform_.reset();
+    platform_.emplace(Script(R"("attribution": {"refuse": [")" + first + R"("]},)"));
+    DataRecord::IsBuyValueGfit(1);  // no sale pop-up
+    Open();
+    shop_->ShowPage(MShopPanel::Page::Money);
+    CurrencyItem(30001)->view()->price_button()->onClick.Invoke();
+    EXPECT_EQ(platform_->FirstArgs("attribution", "trackEvent"), Tokens{first});
+    EXPECT_EQ(AdjustRecord::Refused(), Tokens{first});
+
+    // The service takes it now: the next click sends the kept one first, then its own.
+    platform_.reset();
+    platform_.emplace(Script());
+    CurrencyItem(30002)->view()->price_button()->onClick.Invoke();
+    EXPECT_EQ(platform_->FirstArgs("attribution", "trackEvent"), (Tokens{first, second}));
+    EXPECT_EQ(AdjustRecord::Refused(), Tokens{});
 }
 
 TEST(ShopPrices, ShortestYuanTextAndCoinIcons) {
