@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "bridges/AdjustRecord.h"
 #include "bridges/MFBEvent.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSDKUtil.h"
@@ -562,6 +563,7 @@ void MGamePanel::WatchAdSuccessed() {
             true, nullptr,
             {GiftTipsArgs{EGiftType::Prop, _propKey, VTools::GetLanguageText(GIFT_TITLE),
                           VTools::GetLanguageText(GIFT_CONTENT)}});
+    AdjustRecord::Instance().FinishedVideoAd();
 }
 
 void MGamePanel::OnPressBack() {

@@ -14,11 +14,13 @@
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MArchiveModule.h"
+#include "game/data/MM.h"
 #include "game/play/GamingScene.h"
 #include "game/play/balls/BallMgr.h"
 #include "game/play/blocks/BaseBlockMgr.h"
 #include "game/screens/MScreenTools.h"
 #include "game/screens/MaddBallTipPanel.h"
+#include "game/store/MPromotionModule.h"
 #include "game/store/MShopPanel.h"
 
 using namespace framework;
@@ -343,7 +345,10 @@ void MGameStartPanel::ClosePanel() {
         archive->MFirstEntryLevel_01(false);
     }
     CloseSelfPanel(true);
-    if (archive && archive->MDailyReplayTimes() > 2) archive->MDailyReplayTimes(0);
+    if (archive && archive->MDailyReplayTimes() > 2) {
+        if (auto promotions = MM::MPromotionModule()) promotions->ShowOverPromotion();
+        archive->MDailyReplayTimes(0);
+    }
 }
 
 void MGameStartPanel::DoDestroy() {

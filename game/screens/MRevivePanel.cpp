@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bridges/AdjustRecord.h"
 #include "bridges/MFBEvent.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicSDKUtil.h"
@@ -153,6 +154,7 @@ void MRevivePanel::WatchAdSuccessed() {
                 {GiftTipsArgs{EGiftType::Coin, LATE_VIDEO_COINS, VTools::GetLanguageText(GIFT_TITLE_TEXT),
                               VTools::GetLanguageText(GIFT_CONTENT_TEXT)}});
     }
+    AdjustRecord::Instance().FinishedVideoAd();
 }
 
 void MRevivePanel::OnPayCoinReviveGame() {

@@ -115,8 +115,9 @@ class MPromotionModule : public framework::VModule {
     }
     void SetNewPlayerEndTime(MPromotionTime::TimePoint t);
     // Whether a promotion panel was opened.
-    bool ShowOverPromotion();
-    bool Try2AddLevelTypePromotion(int /*level*/) const { return _inited; }
+    virtual bool ShowOverPromotion();
+    // Told of every level that ends, won or lost; the level is not read.
+    virtual bool Try2AddLevelTypePromotion(int /*level*/) { return _inited; }
 
     void OnShowLimitProm(bool showing, const std::string& time);
     void OnNewPlayerGiftProm(bool showing, const std::string& time);

@@ -63,9 +63,9 @@ TEST_F(JourneyTest, WinNextPauseResumeLoseReviveLoseHomeLevelListAndLevel1AgainA
     // Each step's log line, in the journey's order.
     const std::vector<std::string> steps = {
         "GamingScene StartGame 10001",     // first start plays level 1
-        "finish Stage_1",                  // won
+        "finishLevel Stage_1",             // won
         "GamingScene StartGame 10002",     // Next: level 2 behind its start panel
-        "Game_start_challenge Stage_2",    //
+        "startLevel Stage_2",              //
         "MADClickPauseModule count = 1,",  // paused
         "OnShootBall",                     // resumed: the shots play
         "游戏失败！",                      // the rows reach the fail line
@@ -73,13 +73,13 @@ TEST_F(JourneyTest, WinNextPauseResumeLoseReviveLoseHomeLevelListAndLevel1AgainA
         "游戏复活调用成功！",              // revived
         "OnShootBall",                     //
         "游戏失败！",                      // the line again: no second revive
-        "fail Stage_2",                    // the level end of the failure
+        "failLevel Stage_2",               // the level end of the failure
         "MHomePanel,isFirstOpen",          // Home
         "_levelInfoDataList = 2000",       // the level list
         "GamingScene StartGame 10001",     // level 1 from the list
     };
     ASSERT_EQ(testsupport::MissingInOrder(log, steps), "") << log;
-    EXPECT_EQ(log.find("fail Stage_1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failLevel Stage_1"), std::string::npos) << log;
     EXPECT_EQ(log.find("GamingScene RestoreGame"), std::string::npos) << log;
 
     const auto save = Save();

@@ -62,8 +62,8 @@ TEST_F(LastLevelTest, UnlockedThroughTheSaveLevel2000StartsFromHomeAndItsFirstTu
     const std::string log = Run("--frames 1500 --screenshot " + (dir_ / "turn.png").string() + " --input " +
                                     std::string(BOUNCE_SOURCE_DIR) + "/tests/app/play_scripts/last_level_first_turn.txt",
                                 "second");
-    ASSERT_EQ(testsupport::MissingInOrder(log, {"GamingScene StartGame 12000", "Game_start_challenge Stage_2000",
-                                                "OnShootBall", "回收完毕"}),
+    ASSERT_EQ(testsupport::MissingInOrder(
+                  log, {"GamingScene StartGame 12000", "startLevel Stage_2000", "OnShootBall", "回收完毕"}),
               "")
         << log;
     EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;

@@ -111,7 +111,7 @@ TEST_F(PlayScenarioTest, ThreeDraggedShotsWinLevel1AndTheLevelEndShowsItsStars) 
     const fs::path shot = dir_ / "end.png";
     const std::string log = Play("win", "--frames 1120 --screenshot " + shot.string() + " --input " +
                                             Script("win_level.txt") + kSeedAndClock);
-    EXPECT_NE(log.find("finish Stage_1"), std::string::npos) << log;
+    EXPECT_NE(log.find("finishLevel Stage_1"), std::string::npos) << log;
     EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;
     EXPECT_EQ(Save("win")["UnlockStageCount"]["value"], 2);
     auto levels = Record("win", "StageAllMessageJson");
@@ -140,7 +140,7 @@ TEST_F(PlayScenarioTest, NextOnTheLevelEndStartsLevel2WithItsStartPanel) {
     const fs::path shot = dir_ / "start.png";
     const std::string log = Play("next", "--frames 1400 --screenshot " + shot.string() + " --input " +
                                              Script("win_then_next.txt") + kSeedAndClock);
-    const auto won = log.find("finish Stage_1");
+    const auto won = log.find("finishLevel Stage_1");
     ASSERT_NE(won, std::string::npos) << log;
     EXPECT_NE(log.find("GamingScene StartGame 10002", won), std::string::npos) << log;
     EXPECT_EQ(log.find("游戏失败！"), std::string::npos) << log;

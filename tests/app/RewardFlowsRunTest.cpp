@@ -104,7 +104,7 @@ TEST_F(RewardFlowsRunTest, SharingTwiceFromTheLevelEndPays200Once) {
                         "1400 down 270 900\n1406 up 270 900\n"
                         "1500 down 382 720\n1506 up 382 720\n1580 down 270 645\n1586 up 270 645\n",
                         R"({"share_returns": true})", 1700, win);
-    EXPECT_NE(r.log.find("finish Stage_1"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("finishLevel Stage_1"), std::string::npos) << r.log;
     EXPECT_EQ(testsupport::CountOf(r.log, "[platform] activity share()"), 2);
     EXPECT_EQ(testsupport::CountOf(r.log, "----->share reward +200 coins"), 1);
     EXPECT_EQ(Coins(), kStartCoins + 5 + 200);  // the level's 5, one share's 200

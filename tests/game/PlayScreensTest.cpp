@@ -14,6 +14,7 @@
 #include "engine/runtime/Time.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/data/MM.h"
 #include "game/play/GamingScene.h"
 #include "game/play/balls/BallMgr.h"
 #include "game/play/blocks/BaseBlockMgr.h"
@@ -24,7 +25,9 @@
 #include "game/screens/MaddBallTipPanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MShopPanel.h"
+#include "tests/game/CountingPromotions.h"
 #include "tests/game/LaunchedGameFixture.h"
+#include "tests/game/WatchedVideoCount.h"
 #include "tests/support/ScriptedHostScope.h"
 
 namespace {
@@ -175,15 +178,18 @@ TEST_F(PlayScreensTest, TheVideoPropIsOfferedLapsesComesBackAndRewardsAtMostThre
     engine::Time::setTimeScale(1);
 
     auto archive = this->archive();
+    WatchedVideoCount watchedVideos;
     for (int reward = 1; reward <= 3; ++reward) {
         SCOPED_TRACE(reward);
         ASSERT_TRUE(Until([&] { return video->interactable(); }, 10 * 60));
         const int key = panel->PropKey();
         const unsigned owned = archive->GetPropBtnCount(key);
+        const int watched = watchedVideos();
         panel->OnWatchAds();
         SettleVideo();
         EXPECT_EQ(panel->viewVideoTimes(), reward);
         EXPECT_EQ(archive->GetPropBtnCount(key), owned + 1);
+        EXPECT_EQ(watchedVideos(), watched + 1) << "the reward counts for the attribution milestones";
         EXPECT_TRUE(ui()->GetPanel<MGiftTipsPanel>()->isOpened() ||
                     ui()->GetPanel<MGiftTipsPanel>()->isOpening());
         ui()->ClosePanel<MGiftTipsPanel>(true);
@@ -397,6 +403,31 @@ TEST_F(LevelStartTest, TheBackKeyUnderTheLevelStartPanelPausesThroughTheBar) {
     Frame();
     EXPECT_TRUE(Until([&] { return ui()->GetPanel<MPausePanel>()->isOpened(); }));
     EXPECT_TRUE(start()->isOpened());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelStartTest, PlayOnADayOfMoreThanTwoReplaysRunsThePromotionRuleAndStartsTheCountAgain) {
+    struct Case {
+        int replays;
+        int rulesRun;
+        int replaysAfter;
+    };
+    const Case cases[] = {{2, 0, 2}, {3, 1, 0}};
+    auto promotions = CountingPromotions::Replace(*entry());
+    ASSERT_EQ(MM::MPromotionModule(), promotions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replays);
+        StartLevel2();
+        archive()->MDailyReplayTimes(c.replays);
+        const int before = promotions->overPromotions;
+        start()->ClosePanel();
+        EXPECT_EQ(promotions->overPromotions - before, c.rulesRun);
+        EXPECT_EQ(archive()->MDailyReplayTimes(), c.replaysAfter);
+        ASSERT_TRUE(Until([&] { return start()->isClosed(); }));
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "bridges/AdjustRecord.h"
 #include "bridges/SDKManager.h"
 #include "engine/android/PlatformHost.h"
 #include "framework/core/VGameObjectDivertors.h"
 #include "framework/core/VTools.h"
+#include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MM.h"
 #include "game/data/MTaskModule.h"
@@ -30,7 +32,9 @@
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MRevivePanel.h"
+#include "tests/game/CountingPromotions.h"
 #include "tests/game/LaunchedGameFixture.h"
+#include "tests/game/WatchedVideoCount.h"
 #include "tests/support/ScriptedHostScope.h"
 
 namespace {
@@ -105,6 +109,35 @@ class PlayStageTest : public LaunchedGameTest {
     void VideoReady() {
         platform_.emplace(
             R"({"video": {"ready": true, "outcome": "completed"}, "switches": {"incentive_ad_2": true}})");
+    }
+    // From here on the stand-in host has the maker SDK's two analytics classes.
+    void MakerAnalytics() {
+        platform_.emplace(R"({"static": {"tolvic.android.sdk.TolvicAnalytics": {},
+                                         "tolvic.android.sdk.TolvicAnalyticsEvent": {}}})");
+    }
+    // The calls that reached the maker SDK's analytics, in order.
+    std::vector<std::string> MakerCalls() {
+        platform_->host().WaitIdle();
+        std::vector<std::string> calls;
+        for (const auto& e : platform_->host().journal())
+            if (e.kind == "static" && e.name.rfind("tolvic.android.sdk.TolvicAnalytics", 0) == 0)
+                calls.push_back(e.Text().substr(std::string("static tolvic.android.sdk.").size()));
+        return calls;
+    }
+    void WinLevel() {
+        for (BaseBlock* b : mgr()->LiveBlocks()) b->setNumber(0);
+        playScene()->NotifyRecycleAllBalls();
+        Frames(120);
+    }
+    // Leaves only the lowest line, so the rows reach the fail line with no video for a revive.
+    void LoseLevel() {
+        int lowest = 1 << 30;
+        for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
+        for (BaseBlock* b : mgr()->LiveBlocks())
+            if (b->row() != lowest) b->setNumber(0);
+        for (int turn = 0; turn < 12 && !playScene()->isFailing(); ++turn) EndTurn();
+        ASSERT_TRUE(playScene()->isFailing());
+        Frames(120);
     }
     std::optional<testsupport::ScriptedHostScope> platform_;
     std::vector<std::pair<const engine::TypeInfo*, framework::EPanelState>> panelEvents_;
@@ -200,6 +233,7 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
 TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSecondFailureEndsTheLevel) {
     auto scene = playScene();
     VideoReady();
+    WatchedVideoCount watchedVideos;
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
     Frames(30);
     for (int turn = 0; turn < 12 && !scene->isFailing(); ++turn) EndTurn();
@@ -212,7 +246,9 @@ TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSe
     int lowest = 1 << 30;
     for (BaseBlock* b : mgr()->LiveBlocks()) lowest = std::min(lowest, b->row());
     // The video was watched: the panel closes and the scene revives.
+    const int watched = watchedVideos();
     revive->WatchAdSuccessed();
+    EXPECT_EQ(watchedVideos(), watched + 1) << "the revive's video counts for the attribution milestones";
     Frames(60);
     EXPECT_FALSE(scene->isFailing());
     EXPECT_EQ(mgr()->ReviveState(), 2);
@@ -350,7 +386,10 @@ TEST_F(PlayStageTest, AMissingRecordRestartsTheLevelOnceWithoutTheBallStepBack) 
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
     SafeTurn();
     archive()->ClearStageMessageFromJsonUtility();
+    platform_.emplace("{}");
     scene->Deal2Back2LastStep();
+    EXPECT_EQ(platform_->FirstArgs("toast", "makeText"),
+              std::vector<std::string>{framework::VTools::GetLanguageText(112002)});
     EXPECT_TRUE(mgr()->backStepRestarted());
     EXPECT_EQ(mgr()->parentDownCounter(), 0);
     EXPECT_EQ(mgr()->num2WillShowRow(), 2);
@@ -512,6 +551,129 @@ TEST_F(PlayStageTest, TheColumnPropPicksAColumnOfTheBoard) {
     }
     EXPECT_GE(hits.begin()->first, 0);
     EXPECT_LT(hits.rbegin()->first, columns);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayStageTest, TheMakerSdkHearsOfEachStartWinAndLossAndOfTheUnlockingWinOnly) {
+    MakerAnalytics();
+    auto scene = playScene();
+    ASSERT_TRUE(archive()->MFirstEntryLevel_01()) << "a first-time player, level start panel not closed yet";
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    WinLevel();
+    ASSERT_EQ(archive()->UnlockedStageCount(), 2);
+    const std::vector<std::string> startAndWin = {
+        "TolvicAnalyticsEvent.onEvent(activity, Game_start_challenge)",
+        "TolvicAnalytics.startLevel(Stage_1)",
+        "TolvicAnalytics.setPlayerLevel(4)",
+        "TolvicAnalytics.setPlayerLevel(7)",  // level 1 + 6: the win unlocked level 2
+        "TolvicAnalytics.finishLevel(Stage_1)",
+    };
+    EXPECT_EQ(MakerCalls(), startAndWin);
+
+    // Level 1 again, won: nothing new unlocks, so no player level; then lost.
+    platform_->host().ClearJournal();
+    archive()->MPlayGameTime(-1);  // a play time below 0 reports no player level at the start
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    WinLevel();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    LoseLevel();
+    const std::vector<std::string> againWonAndLost = {
+        "TolvicAnalyticsEvent.onEvent(activity, Game_start_challenge)",
+        "TolvicAnalytics.startLevel(Stage_1)",
+        "TolvicAnalytics.finishLevel(Stage_1)",
+        "TolvicAnalyticsEvent.onEvent(activity, Game_start_challenge)",
+        "TolvicAnalytics.startLevel(Stage_1)",
+        "TolvicAnalytics.failLevel(Stage_1)",
+    };
+    EXPECT_EQ(MakerCalls(), againWonAndLost);
+}
+
+TEST_F(PlayStageTest, ThePromotionsAreToldOfEveryWonAndLostLevel) {
+    auto promotions = CountingPromotions::Replace(*entry());
+    ASSERT_EQ(MM::MPromotionModule(), promotions);
+    auto scene = playScene();
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    EXPECT_EQ(promotions->levels, std::vector<int>{}) << "a start tells nothing";
+    WinLevel();
+    EXPECT_EQ(promotions->levels, std::vector<int>{1});
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    LoseLevel();
+    EXPECT_EQ(promotions->levels, (std::vector<int>{1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayStageTest, TheFirstShotOfAPlayerWithAPlayTimeReportsPlayerLevel6Once) {
+    struct Case {
+        const char* name;
+        int playTime;
+        std::vector<std::string> calls;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {"first shot", 0, {"TolvicAnalytics.setPlayerLevel(6)"}, false},
+        {"no play time yet", -1, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive()->MFirstShootBall(true);
+        archive()->MPlayGameTime(c.playTime);
+        ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+        Frames(30);
+        MakerAnalytics();
+        BallMgr* balls = playScene()->ballMgr();
+        balls->ShootBall(60, balls->aimStrategy());
+        EXPECT_EQ(MakerCalls(), c.calls);
+        EXPECT_EQ(archive()->MFirstShootBall(), c.flagAfter);
+        platform_.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayStageTest, ARefusedUnlockMilestoneIsKeptGoesAtTheNextWinAndTheNextMilestoneIsDue) {
+    auto sheet = V::SheetData<framework::AdjustidsSheetData>();
+    auto row = sheet ? sheet->GetRowData(30002, true) : nullptr;
+    ASSERT_TRUE(row && !row->data.empty() && row->data.front() == 20);
+    const std::string token = row->ids;
+    archive()->UnlockedStageCount(20);
+    archive()->MUnLockLevel(2);
+    platform_.emplace(R"({"attribution": {"refuse": [")" + token + R"("]}})");
+    ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    platform_->host().ClearJournal();  // the start's own reports, the day's login among them
+    WinLevel();
+    EXPECT_EQ(platform_->FirstArgs("attribution", "trackEvent"), std::vector<std::string>{token});
+    EXPECT_EQ(AdjustRecord::Refused(), std::vector<std::string>{token});
+    EXPECT_EQ(archive()->MUnLockLevel(), 3) << "the 30 levels' milestone is the next one due";
+
+    platform_.reset();
+    platform_.emplace("{}");
+    ASSERT_TRUE(playScene()->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    ui()->OpenPanel<MGamePanel>(true);
+    Frames(30);
+    platform_->host().ClearJournal();
+    WinLevel();
+    EXPECT_EQ(platform_->FirstArgs("attribution", "trackEvent"), std::vector<std::string>{token});
+    EXPECT_EQ(AdjustRecord::Refused(), std::vector<std::string>{});
 }
 
 }  // namespace

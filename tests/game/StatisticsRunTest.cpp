@@ -49,7 +49,7 @@ TEST(StatisticsRunTest, AWonLevelReachesTheStatisticsServer) {
     const int status = std::system(cmd.c_str());
     const std::string output = testsupport::ReadText(log);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    ASSERT_NE(output.find("finish Stage_1"), std::string::npos) << output;
+    ASSERT_NE(output.find("finishLevel Stage_1"), std::string::npos) << output;
 
     const auto queries = server.StatisticsQueries();
     ASSERT_EQ(queries.size(), 1u) << output;

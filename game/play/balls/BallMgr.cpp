@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "bridges/TolvicSDKUtil.h"
 #include "engine/anim/Tween.h"
 #include "engine/core/World.h"
 #include "engine/runtime/Log.h"
@@ -20,6 +21,9 @@
 using engine::Vec2;
 
 namespace {
+
+// The maker SDK's player level of a first shot.
+constexpr int FIRST_SHOT_PLAYER_LEVEL = 6;
 
 std::shared_ptr<MArchiveModule> Archive() { return framework::V::ArchiveModule<MArchiveModule>(); }
 
@@ -244,8 +248,10 @@ void BallMgr::ShootBall(float angle, IAimStrategy* aimStrategy) {
     _speedStrategy->BeginTiming();
     _shootBallArgs.SetBeginShoot(angle, _ballsCount + _extraBallsCount);
     if (_eventProxy) _eventProxy->NotifyChangeShootState(true, true);
-    if (auto archive = Archive(); archive && archive->MFirstShootBall() && archive->MPlayGameTime() >= 0)
+    if (auto archive = Archive(); archive && archive->MFirstShootBall() && archive->MPlayGameTime() >= 0) {
+        TolvicSDKUtil::TolvicUMSetPlayerLevel(FIRST_SHOT_PLAYER_LEVEL);
         archive->MFirstShootBall(false);
+    }
 }
 
 std::shared_ptr<Ball> BallMgr::MakeBall(bool isNewBall) {

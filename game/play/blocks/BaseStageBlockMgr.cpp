@@ -7,6 +7,8 @@
 #include <string>
 
 #include "bridges/AdjustRecord.h"
+#include "bridges/SDKManager.h"
+#include "bridges/TolvicSDKUtil.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
@@ -30,6 +32,7 @@
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MOverPanel.h"
+#include "game/store/MPromotionModule.h"
 
 using namespace framework;
 
@@ -40,6 +43,7 @@ constexpr int STATISTICS_FAIL = 2;
 constexpr int ALMOST_FAIL_BLOCKS = 9;
 constexpr int MAX_SCORE_PER_NINE_LINES = 33210;
 constexpr int MIN_SCORE_PER_BLOCK = 10;
+constexpr const char* START_CHALLENGE_EVENT = "Game_start_challenge";
 constexpr int FIRST_LEVEL_PLAYER_LEVEL = 4;
 constexpr int PLAYER_LEVEL_OFFSET = 6;
 constexpr int PLAYER_LEVEL_REPORT_MAX = 100;
@@ -48,6 +52,14 @@ constexpr int UNLOCK_MILESTONE_MAX = 9;
 constexpr int UNLOCK_MILESTONE_KEY_BASE = 30000;
 
 std::shared_ptr<MArchiveModule> Archive() { return V::ArchiveModule<MArchiveModule>(); }
+
+// The maker SDK's name of a level.
+std::string StageName(int sortIndex) { return "Stage_" + std::to_string(sortIndex); }
+
+// The promotions hear of every level that ends; what they answer is not used here.
+void TellPromotions(int sortIndex) {
+    if (auto promotions = MM::MPromotionModule()) promotions->Try2AddLevelTypePromotion(sortIndex);
+}
 
 // A cell as the standard integer parse reads it: white space around an optional sign and digits.
 bool ParseCell(std::string_view cell, int& out) {
@@ -147,13 +159,15 @@ int BaseStageBlockMgr::RestartGame() {
     _usePropCount.fill(0);
     auto row = stageRowdata();
     const int sortIndex = row ? row->sortIndex : 0;
-    if (auto archive = Archive()) {
+    auto archive = Archive();
+    if (archive) {
         archive->PlayChallengeTrack(counters::Add(archive->PlayChallengeTrack(), 1));
         archive->AddStageCountByIndexFromJson(static_cast<uint32_t>(std::max(0, sortIndex)));
-        if (archive->MFirstEntryLevel_01() && archive->MPlayGameTime() >= 0)
-            LogInfo("player level " + std::to_string(FIRST_LEVEL_PLAYER_LEVEL));
     }
-    LogInfo("Game_start_challenge Stage_" + std::to_string(sortIndex));
+    TolvicSDKUtil::TolvicOnEvent(START_CHALLENGE_EVENT);
+    TolvicSDKUtil::TolvicStartLevel(StageName(sortIndex));
+    if (archive && archive->MFirstEntryLevel_01() && archive->MPlayGameTime() >= 0)
+        TolvicSDKUtil::TolvicUMSetPlayerLevel(FIRST_LEVEL_PLAYER_LEVEL);
     isGameStart_ServerStatistics = true;
     ClearFieldOnly();
     _parentDownCounter = 0;
@@ -164,7 +178,7 @@ int BaseStageBlockMgr::RestartGame() {
     CreateBlocksFromData();
     SaveBlocksAndBallsMessega();
     const int ballCount = row ? row->ballCount : 0;
-    if (auto archive = Archive()) archive->SaveStageBallsMessageFromJsonUtility(ballCount, 0, 0);
+    if (archive) archive->SaveStageBallsMessageFromJsonUtility(ballCount, 0, 0);
     if (_eventProxy) {
         _eventProxy->NotifyChangeScore(0, GetScorePercent(0));
         _eventProxy->NotifyChangeLevel(sortIndex);
@@ -376,7 +390,8 @@ void BaseStageBlockMgr::Deal2BackLastStep(int& ballCount, int& tempBallCount, fl
         }
     }
     if (!field) {
-        LogInfo(VTools::GetLanguageText(NO_SAVED_LEVEL_TEXT));
+        if (SDKManager* sdk = SDKManager::Instance())
+            sdk->ShowAndroidToast(VTools::GetLanguageText(NO_SAVED_LEVEL_TEXT));
         _backStepRestarted = true;
         if (_gamingScene) _gamingScene->RestartGame();
         return;
@@ -413,6 +428,7 @@ void BaseStageBlockMgr::UpdateScoreRecord(int score) {
 }
 
 void BaseStageBlockMgr::AdjustUnLockLevel() {
+    AdjustRecord::RetryRefused();
     auto archive = Archive();
     if (!archive) return;
     const int n = archive->UnlockedStageCount();
@@ -422,8 +438,10 @@ void BaseStageBlockMgr::AdjustUnLockLevel() {
     auto milestone = sheet ? sheet->GetRowData(UNLOCK_MILESTONE_KEY_BASE + m, true) : nullptr;
     if (!milestone || milestone->data.empty() || milestone->data.front() != n) return;
     LogInfo("发送通过目标关卡adjust统计：" + milestone->ids);
-    // A refused send keeps the counter, so the milestone goes again at the next unlock check.
-    if (AdjustRecord::TrackEvent(milestone->ids)) archive->MUnLockLevel(m + 1);
+    // The count that reached this row is not reached again, so a refused send is kept and
+    // retried with the other refused tokens.
+    AdjustRecord::TrackOrKeep(milestone->ids);
+    archive->MUnLockLevel(m + 1);
 }
 
 void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showReward) {
@@ -472,8 +490,9 @@ void BaseStageBlockMgr::Deal2FinishedGame() {
     auto row = stageRowdata();
     auto archive = Archive();
     const int sortIndex = row ? row->sortIndex : 0;
+    TellPromotions(sortIndex);
     if (archive && archive->Try2UnlockNextStage(sortIndex) && sortIndex <= PLAYER_LEVEL_REPORT_MAX)
-        LogInfo("player level " + std::to_string(sortIndex + PLAYER_LEVEL_OFFSET));
+        TolvicSDKUtil::TolvicUMSetPlayerLevel(sortIndex + PLAYER_LEVEL_OFFSET);
     AdjustUnLockLevel();
     UpdateScoreRecord(_presentScore);
     const int stars = StarsOfScore(_presentScore);
@@ -496,7 +515,7 @@ void BaseStageBlockMgr::Deal2FinishedGame() {
             if (old <= 2) showReward = true;
         }
     }
-    LogInfo("finish Stage_" + std::to_string(sortIndex));
+    TolvicSDKUtil::TolvicFinishLevel(StageName(sortIndex));
     SendMessegeToTolvServer(STATISTICS_WIN);
     if (auto data = MM::MDataAssetModule()) data->Deal2RepeatCheckForFinished(sortIndex);
     CalculateCrashedScore(0, {}, true);
@@ -506,8 +525,9 @@ void BaseStageBlockMgr::Deal2FinishedGame() {
 void BaseStageBlockMgr::Deal2FailedGame() {
     auto row = stageRowdata();
     const int sortIndex = row ? row->sortIndex : 0;
+    TellPromotions(sortIndex);
     UpdateScoreRecord(_presentScore);
-    LogInfo("fail Stage_" + std::to_string(sortIndex));
+    TolvicSDKUtil::TolvicFailLevel(StageName(sortIndex));
     SendMessegeToTolvServer(STATISTICS_FAIL);
     if (auto data = MM::MDataAssetModule()) data->Deal2RepeatCheckForFailed(sortIndex);
     CalculateCrashedScore(0, {}, true);
