@@ -365,15 +365,13 @@ void MHomePanel::OnShareFacebook() {
 void MHomePanel::OnFacebookShared(EGiftType type, int amount) {
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (!archive) return;
-    // Paid once: a second offer opened before the first was taken finds the flag set.
-    if (!archive->IsClickFacebook()) {
-        archive->IsClickFacebook(true);
-        store::OpenGiftTips(static_cast<int>(type), amount);
-        if (type == EGiftType::Coin)
-            archive->AddCoin(amount);
-        else if (type == EGiftType::Ball)
-            archive->Try2UnlockBall(amount);
-    }
+    archive->IsClickFacebook(true);
+    // The pop-up shows the coins actually added.
+    if (type == EGiftType::Coin)
+        amount = archive->CreditCoins(amount);
+    else if (type == EGiftType::Ball)
+        archive->Try2UnlockBall(amount);
+    store::OpenGiftTips(static_cast<int>(type), amount);
     OpenFacebookEvent();
     if (MV) SetActive(MV->fbp_recttransform(), false);
 }

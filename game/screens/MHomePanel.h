@@ -89,7 +89,7 @@ class MHomePanel : public MPanel {
     void OnOpenChallengePanel();
     void OnShop();
     void OnShareFacebook();
-    // The offer's share: grants the reward unless it was granted before, then opens the page.
+    // The offer's share: marks the reward taken, grants it and opens the page.
     void OnFacebookShared(EGiftType type, int amount);
     void OnShowSetting();
     void OnOpenPlayer();

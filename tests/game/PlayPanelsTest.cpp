@@ -17,6 +17,7 @@
 #include "game/screens/MRevivePanel.h"
 #include "game/store/MGiftTipsPanel.h"
 #include "game/store/MRatePanels.h"
+#include "game/store/MRewardPanels.h"
 #include "game/store/MShopPanel.h"
 #include "tests/game/ScreenTestSupport.h"
 #include "tests/support/ScriptedHostScope.h"
@@ -46,7 +47,8 @@ class PlayPanelsTest : public ScreenFixture {
                       {"assets/vpanels/", "shop_panel"},
                       {"assets/vpanels/", "gifttips_panel"},
                       {"assets/vpanels/", "rate_panel"},
-                      {"assets/vpanels/", "vipfull_panel"}});
+                      {"assets/vpanels/", "vipfull_panel"},
+                      {"assets/vpanels/", "reward_panel"}});
         // The shop builds its pages from these.
         AddComponentTemplates({"store_purchase_comp", "item_shop_component", "money_comp"});
         for (const char* table : {"LevelInfoSheetData", "ProductSheetData", "BallSheetData",
@@ -382,6 +384,51 @@ TEST_F(PlayPanelsTest, HomeContinuesASavedGameOnTheLastLevelAndPlayStaysInTheLis
     home = OpenAndWait<MHomePanel>();
     EXPECT_FALSE(home->playRestores());
     EXPECT_EQ(home->view()->continue_text()->text, VTools::GetLanguageText(MHomePanel::PLAY_TEXT));
+}
+
+TEST_F(PlayPanelsTest, TheSocialPageRewardPaysTheOfferedSkinOrCoinsOnceAndThenOnlyOpensThePage) {
+    Use(Script());
+    auto balls = V::SheetData<BallSheetData>();
+    ASSERT_TRUE(balls);
+    std::vector<int> everySkin;
+    for (const auto& row : balls->rows()) everySkin.push_back(row->key);
+    for (const bool ownsAll : {false, true}) {
+        SCOPED_TRACE(ownsAll);
+        archive()->IsClickFacebook(false);
+        archive()->UnlockedBalls(ownsAll ? everySkin : std::vector<int>{10001});
+        const int coins = archive()->GameCoin();
+        auto home = OpenAndWait<MHomePanel>();
+        home->OnShareFacebook();
+        auto offer = ui_->GetPanel<MGotFBRewardPanel>();
+        ASSERT_TRUE(StepUntil([&] { return offer->isOpened(); }));
+        const std::string shown = offer->view()->num_text()->text;
+        EXPECT_EQ(Active(offer->view()->gift_recttransform()), ownsAll)
+            << "coins only once every skin is owned";
+        EXPECT_EQ(Active(offer->view()->ball_recttransform()), !ownsAll);
+        offer->view()->share_button()->onClick.Invoke();
+        EXPECT_TRUE(archive()->IsClickFacebook());
+        if (ownsAll) {
+            ASSERT_EQ(shown.rfind("+", 0), 0u) << shown;
+            EXPECT_GT(archive()->GameCoin(), coins);
+            EXPECT_EQ("+" + std::to_string(archive()->GameCoin() - coins), shown)
+                << "the coins the offer showed";
+        } else {
+            EXPECT_EQ(archive()->UnlockedBalls(), (std::vector<int>{10001, MHomePanel::FB_REWARD_BALL}));
+            EXPECT_EQ(archive()->GameCoin(), coins);
+        }
+        EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MGiftTipsPanel>()->isOpened(); }));
+        ASSERT_TRUE(WaitClosed<MGotFBRewardPanel>());
+        const int after = archive()->GameCoin();
+        const std::vector<int> owned = archive()->UnlockedBalls();
+        home->OnShareFacebook();
+        Steps(30);
+        EXPECT_FALSE(ui_->IsPanelWillOpened(offer.get())) << "no second offer";
+        EXPECT_EQ(archive()->GameCoin(), after);
+        EXPECT_EQ(archive()->UnlockedBalls(), owned);
+        ui_->ClosePanel<MGiftTipsPanel>(true);
+        ui_->ClosePanel<MHomePanel>(true);
+        ASSERT_TRUE(WaitClosed<MHomePanel>());
+    }
 }
 
 }  // namespace
