@@ -62,7 +62,15 @@ void VAudioModule::effect_volume(float value) {
 }
 
 VAudioModule::RowPtr VAudioModule::FindRow(int configID) {
-    return VSheetDataPool::SheetData<AudioSheetData>()->GetRowData(configID);
+    std::shared_ptr<AudioSheetData> sheet = _sheet.lock();
+    if (!sheet) {
+        auto pool = VPoolModule::Find<VSheetDataPool>();
+        sheet = pool ? pool->GetSheet<AudioSheetData>() : nullptr;
+        // Missing: the pool's stand-in logs it and answers nothing; the real table may come later.
+        if (!sheet) return VSheetDataPool::SheetData<AudioSheetData>()->GetRowData(configID);
+        _sheet = sheet;
+    }
+    return sheet->GetRowData(configID);
 }
 
 VAudioPtr VAudioModule::NewUnit() {

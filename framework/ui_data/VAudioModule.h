@@ -56,7 +56,7 @@ class VAudioModule : public VModule {
     void Recycle(const VAudioPtr& unit);
     void CleanRow(const RowPtr& row);
     void ForgetRow(const RowPtr& row);
-    static RowPtr FindRow(int configID);
+    RowPtr FindRow(int configID);
     static void StoreVolume(float& field, float value, EPlayerPrefs key);
 
     float _globalVolume = 1;
@@ -67,6 +67,8 @@ class VAudioModule : public VModule {
     std::map<RowPtr, std::vector<VAudioPtr>> _playingSoundEffectDict;
     std::vector<RowPtr> _playingSoundEffectConfigList;
     VAudioPtr _currentMusic;
+    // The loaded audio table, looked up once rather than at every sound (a board plays many).
+    std::weak_ptr<AudioSheetData> _sheet;
 };
 
 using VAudioModulePtr = std::shared_ptr<VAudioModule>;

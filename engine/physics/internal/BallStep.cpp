@@ -191,8 +191,14 @@ void PhysicsWorld::LeaveBallStep(Rigidbody2D* rb) {
 }
 
 void PhysicsWorld::EndBallContacts(BallState& ball) {
-    for (const BallContact& c : ball.touching) PushBallEvent(Phase::Exit, false, ball.collider, c.other);
-    for (Collider2D* t : ball.triggers) PushBallEvent(Phase::Exit, true, ball.collider, t);
+    for (const BallContact& c : ball.touching) {
+        --c.other->ballContacts_;
+        PushBallEvent(Phase::Exit, false, ball.collider, c.other);
+    }
+    for (Collider2D* t : ball.triggers) {
+        --t->ballContacts_;
+        PushBallEvent(Phase::Exit, true, ball.collider, t);
+    }
     ball.touching.clear();
     ball.triggers.clear();
 }
@@ -201,15 +207,19 @@ void PhysicsWorld::ForgetBallContacts(Collider2D* c) {
     // A ball losing its collider goes back to Box2D.
     if (Rigidbody2D* rb = c->attachedBody_; rb && rb->fastIndex_ >= 0 && balls_[rb->fastIndex_].collider == c)
         LeaveBallStep(rb);
-    for (BallState& ball : balls_) {
+    // Mostly nothing touches it (a block rebuilt as it pulses): no walk over every ball then.
+    for (size_t b = 0; b < balls_.size() && c->ballContacts_ > 0; ++b) {
+        BallState& ball = balls_[b];
         for (size_t i = 0; i < ball.touching.size(); ++i)
             if (ball.touching[i].other == c) {
+                --c->ballContacts_;
                 PushBallEvent(Phase::Exit, false, ball.collider, c);
                 ball.touching.erase(ball.touching.begin() + static_cast<long>(i));
                 break;
             }
         auto it = std::find(ball.triggers.begin(), ball.triggers.end(), c);
         if (it != ball.triggers.end()) {
+            --c->ballContacts_;
             PushBallEvent(Phase::Exit, true, ball.collider, c);
             ball.triggers.erase(it);
         }
@@ -397,6 +407,7 @@ void PhysicsWorld::LeaveTouching(BallState& ball, double x, double y, double rad
         } else {
             PushBallEvent(Phase::Exit, false, BallHold(ball), other, {});
         }
+        --other->ballContacts_;
         ball.touching.erase(ball.touching.begin() + static_cast<long>(i));
     }
 }
@@ -522,6 +533,7 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
             size_t at = pending_.size();
             if (!PushBallEvent(Phase::Enter, false, BallHold(ball), s.collider, data)) at = SIZE_MAX;
             ball.touching.push_back({s.collider, step_, at});
+            ++s.collider->ballContacts_;
         }
         // Friction is zero for balls; restitution mixes as Box2D mixes it.
         float e = std::max(ballBounce, s.bounciness);
@@ -538,6 +550,7 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
         Collider2D* t = ball.triggers[i];
         if (std::find(scratchTouched_.begin(), scratchTouched_.end(), t) == scratchTouched_.end()) {
             PushBallEvent(Phase::Exit, true, BallHold(ball), t, {});
+            --t->ballContacts_;
             ball.triggers.erase(ball.triggers.begin() + static_cast<long>(i));
         } else {
             ++i;
@@ -553,9 +566,13 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
             PushBallEvent(Phase::Stay, true, BallHold(ball), t, {});
         } else if (inside) {
             ball.triggers.push_back(t);
+            ++t->ballContacts_;
         } else {
             PushBallEvent(Phase::Exit, true, BallHold(ball), t, {});
-            if (known) ball.triggers.erase(it);
+            if (known) {
+                --t->ballContacts_;
+                ball.triggers.erase(it);
+            }
         }
     }
 

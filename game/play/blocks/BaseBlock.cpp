@@ -35,9 +35,17 @@ BlockUIComponent::BlockUIComponent(engine::Transform* parent, int number)
 }
 
 engine::TextRenderer* BlockUIComponent::num_text() const {
-    if (auto* view = GetView<MBlockInfoCompView>()) return view->num_text();
     engine::GameObject* go = gameobject();
-    return go ? go->GetComponentInChildren<engine::TextRenderer>(true) : nullptr;
+    if (go && go == _textOwner)
+        if (engine::TextRenderer* text = _text.get()) return text;
+    engine::TextRenderer* text = nullptr;
+    if (auto* view = GetView<MBlockInfoCompView>())
+        text = view->num_text();
+    else if (go)
+        text = go->GetComponentInChildren<engine::TextRenderer>(true);
+    _textOwner = text ? go : nullptr;
+    _text = engine::Ref<engine::TextRenderer>(text);
+    return text;
 }
 
 void BlockUIComponent::SetNumber(int number) {

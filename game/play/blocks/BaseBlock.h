@@ -28,6 +28,11 @@ class BlockUIComponent : public framework::VPoolUIComponent {
     engine::TextRenderer* num_text() const;
     void SetNumber(int number);
     void SetLocalPosition(engine::Vec2 offset);
+
+  private:
+    // Found once per object: a hit changes the number many times a second.
+    mutable engine::GameObject* _textOwner = nullptr;
+    mutable engine::Ref<engine::TextRenderer> _text;
 };
 
 // A numbered block: shows its number, loses one per ball contact, pulses, takes its colour
