@@ -4,8 +4,8 @@
 
 #include "bridges/AdjustRecord.h"
 #include "bridges/MFBEvent.h"
-#include "bridges/MPandrelADModule.h"
 #include "bridges/MFBModule.h"
+#include "bridges/MPandrelADModule.h"
 #include "bridges/MPandrelModule.h"
 #include "bridges/SDKManager.h"
 #include "bridges/TolvicAndroidSDK.h"
@@ -35,6 +35,7 @@
 #include "game/play/MSceneLoaderModule.h"
 #include "game/play/MSceneModule.h"
 #include "game/play/MyDefine.h"
+#include "game/play/ScreenAdapters.h"
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
 #include "game/screens/MGamePanel.h"
@@ -88,6 +89,8 @@ void MEntry::RegisterComponent() {
     engine::ComponentFactory::Register("VEntry", make);
     // The entry template carries the launch screen with the game's view on it.
     MFirstLoadingPanel::RegisterComponents();
+    // Its UI canvas and the first scene's start picture fit the screen's shape.
+    RegisterScreenAdapters();
 }
 
 // ---- start ----
