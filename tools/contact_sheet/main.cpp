@@ -1,5 +1,7 @@
-// Draws every packaged atlas, sprite by sprite with its name, into one PNG for a reviewer.
+// Pictures for a reviewer: every packaged atlas, sprite by sprite with its name, in one PNG; or
+// every game panel at three screen shapes, one PNG a shape.
 //   contact_sheet <package folder> <out.png>
+//   contact_sheet --panels <package folder> <out prefix> [zh|en]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "engine/render/Draw.h"
 #include "engine/render/Font.h"
 #include "engine/render/Texture.h"
+#include "tools/contact_sheet/PanelSheet.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -51,8 +54,13 @@ std::string AtlasName(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && argc <= 5 && std::string(argv[1]) == "--panels")
+        return DrawPanelSheets(argv[2], argv[3], argc == 5 ? argv[4] : "");
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <package folder> <out.png>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <package folder> <out.png>\n       %s --panels <package folder> <out prefix> "
+                     "[zh|en]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     fs::path root = fs::path(argv[1]) / "bundle_resources";
