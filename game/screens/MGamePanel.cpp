@@ -314,13 +314,24 @@ void MGamePanel::Deal2FixGameUIRect() {
     const float boardH = world ? world->sizeDelta().y : 0.f;
     if (world) world->setAnchoredPosition({0, y});
     if (auto* top = MV->toparea_recttransform()) top->setSizeDelta({W, (H - boardH) * 0.5f - y});
-    if (auto* down = MV->downarea_recttransform()) down->setSizeDelta({W, y + (H - boardH) * 0.5f});
-    // The prop rows keep their designed spacing; a narrower bar shrinks them to fit its width.
+    const float downH = y + (H - boardH) * 0.5f;
+    if (auto* down = MV->downarea_recttransform()) {
+        if (_designedDownHeight <= 0) _designedDownHeight = down->sizeDelta().y;
+        down->setSizeDelta({W, downH});
+    }
+    // The prop rows keep their designed spacing and place; a narrower or lower bar shrinks them
+    // toward the lower area's middle.
     if (engine::RectTransform* idel = MV->idel_recttransform()) {
         const float designed = idel->sizeDelta().x;
         _propBarScale = designed > W && designed > 0 ? W / designed : 1.f;
+        if (_designedDownHeight > downH && downH > 0)
+            _propBarScale = std::min(_propBarScale, downH / _designedDownHeight);
+        if (!_designedRowY) _designedRowY = idel->anchoredPosition().y;
         for (engine::RectTransform* group : {idel, MV->shooting_recttransform()})
-            if (group) group->gameObject()->transform().setLocalScale({_propBarScale, _propBarScale, 1});
+            if (group) {
+                group->gameObject()->transform().setLocalScale({_propBarScale, _propBarScale, 1});
+                group->setAnchoredPosition({group->anchoredPosition().x, *_designedRowY * _propBarScale});
+            }
     }
 }
 

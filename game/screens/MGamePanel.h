@@ -194,8 +194,11 @@ class MGamePanel : public MPanel {
     float _worldWidth = 0;
     float _worldDivCanvas = -1;
     float _canvasDivScreen = 0;
-    // The prop rows are laid out for a wide bar; on narrower screens they shrink to fit.
+    // The prop rows are laid out for a wide bar under the template's lower area; on narrower
+    // screens, or where the board leaves less room below it, they shrink to fit.
     float _propBarScale = 1;
+    float _designedDownHeight = 0;
+    std::optional<float> _designedRowY;
     engine::Ref<engine::RectTransform> _preGuideObj;
     engine::Ref<engine::CanvasGroup> _idelCanvasGroup, _shootCanvasGroup;
     std::array<std::shared_ptr<MPropBtnComp>, PROP_COUNT> _propBtnComps;

@@ -12,6 +12,7 @@
 #include "game/screens/MDataErrorPanel.h"
 #include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MFirstLoadingPanel.h"
+#include "game/screens/MFrameFit.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
@@ -99,6 +100,7 @@ MUIModule::MUIModule() {
     MBlockInfoCompView::RegisterComponent();
     MScoreCompView::RegisterComponent();
     GuideHelp2Anim::RegisterComponent();
+    MFrameFit::RegisterComponent();
 }
 
 void MUIModule::Initialize() {
