@@ -1,12 +1,14 @@
-// Every game panel, the in-game bar among them, on the screen shapes players have: each button,
-// text and close cross lies on the screen, no button overlaps another, and none covers a text it
-// does not own. Panels that no flow reaches are opened in process as the contact sheet opens them.
+// Every game panel, the in-game bar among them, on the screen shapes players have and in both
+// languages: each button, text and close cross lies on the screen, no button overlaps another, and none
+// covers a text it does not own. Panels that no flow reaches are opened in process as the contact sheet opens
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Display.h"
@@ -15,7 +17,9 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "framework/core/VConfig.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/screens/MPanel.h"
 #include "game/screens/MUIModule.h"
 #include "tests/game/LaunchedGameFixture.h"
 #include "tools/contact_sheet/PanelCatalogue.h"
@@ -200,10 +204,18 @@ TEST_P(PanelLayoutTest, EveryPanelFitsTheScreenWithNothingCoveringAnything) {
         ASSERT_TRUE(panelsheet::Show(show, [&] { Frame(); })) << show.name << " never opened";
         auto panel = ui->GetPanel(show.type);
         ASSERT_TRUE(panel && panel->gameobject());
-        // Drawn once, as the player sees it, before it is measured.
-        engine::Display::RenderFrame();
-        for (const std::string& f : LayoutFaults(panel->gameobject(), s.w, s.h))
-            faults.push_back(ShapeName(s) + " " + show.name + ": " + f);
+        auto texts = framework::LogicCast<MPanel>(panel);  // the loading panel has no language refresh
+        // Some panels open once a run (the star board): the languages change under one opening.
+        for (auto [language, tag] : {std::pair{engine::SystemLanguage::ChineseSimplified, "zh"},
+                                     std::pair{engine::SystemLanguage::English, "en"}}) {
+            entry()->config().ChangeLanguage(language);
+            if (texts) texts->UpdateLanguage();
+            Frames(2);
+            // Drawn once, as the player sees it, before it is measured.
+            engine::Display::RenderFrame();
+            for (const std::string& f : LayoutFaults(panel->gameobject(), s.w, s.h))
+                faults.push_back(ShapeName(s) + " " + tag + " " + show.name + ": " + f);
+        }
     }
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
