@@ -22,7 +22,7 @@ namespace {
 
 // Pause, Home, the membership offer's cross: home is up by frame 600.
 constexpr const char* kToHome =
-    "300 down 43 40\n306 up 43 40\n400 down 270 712\n406 up 270 712\n540 down 52 60\n546 up 52 60\n";
+    "300 down 43 40\n306 up 43 40\n400 down 270 765\n406 up 270 765\n540 down 52 60\n546 up 52 60\n";
 constexpr int kStartCoins = 200;  // a new player's coins
 
 class RewardFlowsRunTest : public ::testing::Test {

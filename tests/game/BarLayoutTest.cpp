@@ -14,7 +14,7 @@
 #include "game/play/GamingScene.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MPropBtnComp.h"
-#include "tests/game/LaunchedGameFixture.h"
+#include "tests/game/DeviceScreenFixture.h"
 
 namespace {
 
@@ -25,34 +25,8 @@ struct ScreenCase {
     int w, h;
 };
 
-class BarLayoutTest : public LaunchedGameTest {
+class BarLayoutTest : public DeviceScreenTest {
   protected:
-    // The game on a device screen of w x h pixels.
-    void Open(int w, int h) {
-        // Canvases take the display's size, so the display is that screen.
-        engine::DisplayConfig cfg;
-        cfg.headless = true;
-        cfg.width = w;
-        cfg.height = h;
-        ASSERT_TRUE(engine::Display::Open(cfg));
-        loop_.render = [] { engine::Display::RenderFrame(); };
-        engine::Screen::SetSize(w, h);
-        Launch();
-        ASSERT_TRUE(Until([&] { return bar() && bar()->isOpened(); }));
-    }
-    void TearDown() override {
-        LaunchedGameTest::TearDown();
-        engine::Screen::SetSize(0, 0);
-        engine::Display::Close();
-    }
-    template <class Done>
-    bool Until(Done done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) Frame();
-        return done();
-    }
-    std::shared_ptr<framework::VUIModule> ui() const { return V::UIModule(); }
-    std::shared_ptr<MGamePanel> bar() const { return ui()->GetPanel<MGamePanel>(); }
-
     // Lowest and highest canvas y of an element.
     static std::pair<float, float> Span(const engine::RectTransform* rt) {
         engine::Vec2 c[4];
@@ -73,7 +47,7 @@ TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
     for (const ScreenCase& s : std::vector<ScreenCase>{{540, 960}, {1080, 2340}, {768, 1024}}) {
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
         SCOPED_TRACE(size);
-        Open(s.w, s.h);
+        ASSERT_NO_FATAL_FAILURE(OpenScreen(s.w, s.h));
         auto scene = playScene();
         auto panel = bar();
         auto* world = panel->view()->gameworld_recttransform();
@@ -110,9 +84,7 @@ TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
             EXPECT_GE(SpanX(price).first, screenLeft);
             EXPECT_LE(SpanX(price).second, screenRight);
         }
-        Stop();
-        engine::Display::Close();
-        ClearDataFolder();
+        CloseScreen();
     }
 }
 

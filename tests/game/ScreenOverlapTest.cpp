@@ -1,0 +1,154 @@
+// Pieces of the screens that must not cover one another, on three device screens: the panels
+// over the in-game bar and the bar's own top row, the shop's remove-ads bar and coin cards, the
+// value-pack offer, the level start's preview and the login gift. Every screen checked is also
+// written to <build>/screenshots/overlap_<screen>_<size>.png to be looked at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/Display.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Screen.h"
+#include "framework/core/VTools.h"
+#include "framework/ui_data/VSheetDataPool.h"
+#include "framework/ui_data/VUIModule.h"
+#include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
+#include "game/screens/MPausePanel.h"
+#include "game/screens/MRevivePanel.h"
+#include "game/store/MDailyGiftPanel.h"
+#include "game/store/MPromotionPanels.h"
+#include "game/store/MShopPanel.h"
+#include "tests/game/DeviceScreenFixture.h"
+
+namespace {
+
+using namespace gametest;
+using framework::V;
+
+struct Shape {
+    int w, h;
+    std::string name() const { return std::to_string(w) + "x" + std::to_string(h); }
+};
+const std::vector<Shape> kShapes = {{540, 960}, {1080, 1920}, {768, 1024}};
+
+engine::RectTransform* RectOf(const engine::Component* c) {
+    return c ? c->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+}
+// The element's box in screen pixels.
+engine::Rect Box(const engine::Component* c) {
+    engine::RectTransform* rt = RectOf(c);
+    EXPECT_TRUE(rt);
+    return rt ? rt->ScreenBounds() : engine::Rect{};
+}
+// Boxes that share more than half a pixel each way.
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    const float e = 0.5f;
+    return a.x + e < b.x + b.width && b.x + e < a.x + a.width && a.y + e < b.y + b.height &&
+           b.y + e < a.y + a.height;
+}
+std::string Str(const engine::Rect& r) {
+    std::ostringstream out;
+    out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+    return out.str();
+}
+
+class ScreenOverlapTest : public DeviceScreenTest {
+  protected:
+    void OpenAt(const Shape& s) {
+        shape_ = s;
+        ASSERT_NO_FATAL_FAILURE(OpenScreen(s.w, s.h));
+        Frames(30);
+    }
+    template <class P>
+    std::shared_ptr<P> Open(const framework::ObjectArray& args = {}) {
+        ui()->OpenPanel<P>(true, nullptr, args);
+        auto panel = ui()->GetPanel<P>();
+        EXPECT_TRUE(Until([&] { return panel->isOpened(); })) << P::StaticType()->name;
+        Frames(20);
+        return panel;
+    }
+    void Shot(const std::string& screen) {
+        engine::Display::RenderFrame();
+        const std::filesystem::path file = std::filesystem::path(BOUNCE_BINARY_DIR) / "screenshots" /
+                                           ("overlap_" + screen + "_" + shape_.name() + ".png");
+        std::filesystem::create_directories(file.parent_path());
+        EXPECT_TRUE(engine::Display::SaveScreenshot(file.string()));
+    }
+    void ExpectApart(const std::string& what, const engine::Component* a, const engine::Component* b) {
+        const engine::Rect ra = Box(a), rb = Box(b);
+        EXPECT_FALSE(Overlap(ra, rb)) << what << ": " << Str(ra) << " and " << Str(rb);
+    }
+    Shape shape_{};
+};
+
+// The pieces of the bar's top row: buttons, the level and coin texts, the score bar and stars.
+std::vector<std::pair<std::string, engine::Component*>> TopRow(MGamePanelView* v) {
+    return {{"pause", v->pause_button()},
+            {"level text", v->sortindex_text()},
+            {"coins", RectOf(v->diamond_text())->parentRect()},
+            {"shop", v->shop_button()},
+            {"subscription", v->vip_button()},
+            {"free videos", v->free_button()},
+            {"video prop", v->video_button()},
+            {"score bar", RectOf(v->progress_image())->parentRect()},
+            {"star 1", v->star1_image()},
+            {"star 2", v->star2_image()},
+            {"star 3", v->star3_image()}};
+}
+
+TEST_F(ScreenOverlapTest, TheBarsTopRowAndThePanelsOverItKeepApart) {
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.name());
+        ASSERT_NO_FATAL_FAILURE(OpenAt(s));
+        auto* v = bar()->view();
+        // The video prop as offered when a video is ready.
+        v->video_button()->gameObject()->SetActive(true);
+        const auto row = TopRow(v);
+        for (size_t i = 0; i < row.size(); ++i)
+            for (size_t j = i + 1; j < row.size(); ++j) {
+                // The stars sit on the score bar by design.
+                if (row[i].first == "score bar" && row[j].first.rfind("star", 0) == 0) continue;
+                if (row[i].first.rfind("star", 0) == 0 && row[j].first.rfind("star", 0) == 0) continue;
+                ExpectApart(row[i].first + " / " + row[j].first, row[i].second, row[j].second);
+            }
+        Shot("bar");
+        // The video prop keeps off the score bar however wide the bar is laid out.
+        engine::RectTransform* top = v->toparea_recttransform();
+        const engine::Vec2 size = top->sizeDelta();
+        for (float width : {440.f, 540.f, 720.f}) {
+            SCOPED_TRACE(width);
+            top->setSizeDelta({width, size.y});
+            for (const char* piece : {"score bar", "star 3"})
+                for (const auto& [name, c] : row)
+                    if (name == piece)
+                        ExpectApart(std::string("video prop / ") + piece, v->video_button(), c);
+        }
+        top->setSizeDelta(size);
+
+        // The revive panel's own coin box keeps off the bar's top row.
+        auto revive = Open<MRevivePanel>({MRevivePanel::ReviveArgs(1, [] {})});
+        for (const auto& [name, piece] : row)
+            ExpectApart("revive coins / " + name, revive->view()->shop_button(), piece);
+        Shot("revive");
+        ui()->ClosePanel<MRevivePanel>(true);
+        Frames(5);
+
+        // The pause panel's ribbon stays below the bar's top row.
+        auto pause = Open<MPausePanel>();
+        engine::RectTransform* ribbon = RectOf(pause->view()->title_text())->parentRect();
+        for (const auto& [name, piece] : row) ExpectApart("pause ribbon / " + name, ribbon, piece);
+        Shot("pause");
+        ui()->ClosePanel<MPausePanel>(true);
+        Frames(5);
+        CloseScreen();
+    }
+}
+
+}  // namespace
