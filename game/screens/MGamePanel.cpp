@@ -688,8 +688,11 @@ void MGamePanel::OnBallPositionChange(int ballCount, int extraBalls, Vec2 positi
     for (engine::Image* guide : {MV->guideball_image(), MV->guideball2_image()})
         if (auto* rt = guide ? guide->gameObject()->GetComponent<engine::RectTransform>() : nullptr)
             rt->setAnchoredPosition({c / _worldDivCanvas, rt->anchoredPosition().y});
+    // Near either side wall the label stops half its width inside the board and steps aside.
     const float limit = _worldWidth * 0.5f - 80;
-    if (_rect_ballCount) _rect_ballCount->setAnchoredPosition(c < limit ? Vec2{c, 0} : Vec2{limit, 15});
+    if (_rect_ballCount)
+        _rect_ballCount->setAnchoredPosition(std::fabs(c) < limit ? Vec2{c, 0}
+                                                                  : Vec2{std::copysign(limit, c), 15});
 }
 
 void MGamePanel::OnAddSpeedControll(int speed) {

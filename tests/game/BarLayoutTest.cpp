@@ -84,6 +84,21 @@ TEST_F(BarLayoutTest, TheBarLinesUpWithTheBoardOnEachScreen) {
             EXPECT_GE(SpanX(price).first, screenLeft);
             EXPECT_LE(SpanX(price).second, screenRight);
         }
+        // The ball count stays under the launch line, where the ball rests, and on the board,
+        // with the launcher at either wall or in the middle.
+        const float lineY = Span(world).first;
+        const auto [boardLeft, boardRight] = SpanX(world);
+        const float wall = scene->UI_Rect().x * 0.5f / p;  // world units from the middle to a wall
+        for (float x : {-wall + 0.2f, 0.f, wall - 0.2f}) {
+            SCOPED_TRACE(x);
+            panel->OnBallPositionChange(15, 0, {x, 0});
+            const auto* label = RectOf(panel->view()->ballcount_text());
+            EXPECT_LE(Span(label).second, lineY + 0.5f) << "the ball count covers the ball";
+            const float half = panel->view()->ballcount_text()->preferredWidth() * 0.5f;
+            const float middle = (SpanX(label).first + SpanX(label).second) * 0.5f;
+            EXPECT_GE(middle - half, boardLeft - 0.5f);
+            EXPECT_LE(middle + half, boardRight + 0.5f);
+        }
         CloseScreen();
     }
 }
