@@ -73,16 +73,23 @@ engine::CanvasGroup* GroupOf(engine::RectTransform* rt) {
 MCostCoinsComponent::MCostCoinsComponent(int cost, engine::RectTransform* anchor, bool isRemove)
     : VPoolUIComponent(PREFAB_NAME, anchor ? anchor->gameObject()->transform().parent() : nullptr) {
     MV = engine::Ref<MCostCoinCompView>(GetView<MCostCoinCompView>());
-    if (gameobject() && anchor)
-        gameobject()->transform().setPosition(anchor->gameObject()->transform().position());
+    engine::RectTransform* self = recttransform();
+    engine::RectTransform* parent = anchor ? anchor->parentRect() : nullptr;
+    if (self && parent) {
+        // UI layout follows anchored positions, so the label is put where the anchor's pivot lies
+        // in the parent they share, and rises from there.
+        const engine::Rect area = parent->rect();
+        const engine::Vec2 at = anchor->LocalToParent(area).Apply({0, 0});
+        self->setAnchoredPosition({0, 0});
+        const engine::Vec2 start = at - self->LocalToParent(area).Apply({0, 0});
+        self->setAnchoredPosition(start);
+        engine::Tweens::Kill(self);
+        engine::Tweens::AnchorPos(*self, start + engine::Vec2{0, RISE}, 1.f);
+    }
     if (MV) {
         if (engine::Text* text = MV->coin_text()) {
             text->color.a = 1;
             text->text = std::string(isRemove ? "-" : "+") + std::to_string(cost);
-            // The label rises from the button.
-            engine::Transform& t = text->gameObject()->transform();
-            t.setLocalPosition({0, 0, 0});
-            engine::Tweens::LocalMove(t, {0, 60, 0}, 1.f);
         }
         if (engine::Image* icon = MV->icon_image()) icon->color.a = 1;
     }
@@ -97,7 +104,7 @@ void MCostCoinsComponent::DoUpdate() {
 void MCostCoinsComponent::DoDestroy() {
     if (isDestroyed()) return;
     _timer.reset();
-    if (MV && MV->coin_text()) engine::Tweens::Kill(&MV->coin_text()->gameObject()->transform());
+    if (engine::RectTransform* self = recttransform()) engine::Tweens::Kill(self);
     VPoolUIComponent::DoDestroy();
 }
 

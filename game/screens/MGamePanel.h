@@ -70,6 +70,7 @@ class MCostCoinsComponent : public framework::VPoolUIComponent {
   public:
     static constexpr const char* PREFAB_NAME = "costcoins_component";
     static constexpr float LIFE_TIME = 2.f;
+    static constexpr float RISE = 60.f;  // canvas units the label rises over its first second
 
     MCostCoinsComponent(int cost, engine::RectTransform* anchor, bool isRemove);
     void DoUpdate() override;

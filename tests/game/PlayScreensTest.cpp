@@ -244,6 +244,11 @@ TEST_F(PlayScreensTest, EachPropOnTheOwnedAndThePaidPathAndTooFewCoinsOpenTheSho
             ASSERT_EQ(panel->costCompList().size(), labels + 1);
             EXPECT_EQ(panel->costCompList().back()->view()->coin_text()->text,
                       framework::VTools::Prefixed("-", price));
+            // It rises from the button that was used.
+            engine::Vec2 label[4], used[4];
+            panel->costCompList().back()->recttransform()->GetWorldCorners(label);
+            button->recttransform()->GetWorldCorners(used);
+            EXPECT_NEAR(label[0].x + label[2].x, used[0].x + used[2].x, 1.f);
         }
         Frames(70);
 
