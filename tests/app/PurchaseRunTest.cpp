@@ -39,7 +39,7 @@ constexpr Point kCoinsTab{270, 135};
 // Gift page cards without the value pack: super aim, then the three buy-once pairs.
 constexpr Point kSuperAimCard{435, 330}, kStarterCard{435, 488}, kPlayCard{435, 645}, kLuxuryCard{435, 803};
 // Currency rows 30001 to 30006 (the free-video box is first).
-constexpr Point kCoinRows[] = {{270, 418}, {450, 418}, {90, 688}, {270, 688}, {450, 688}, {90, 840}};
+constexpr Point kCoinRows[] = {{270, 361}, {432, 361}, {108, 604}, {270, 604}, {432, 604}, {108, 847}};
 // The subscription offer's month, year and trial buttons.
 constexpr Point kMonth{270, 623}, kYear{270, 721}, kTrial{270, 818};
 // The promotion panel the first shop opening brings up during the sale: its buy button.

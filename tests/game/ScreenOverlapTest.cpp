@@ -58,6 +58,7 @@ std::string Str(const engine::Rect& r) {
     out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
     return out.str();
 }
+bool Shown(const engine::Component* c) { return c && c->gameObject()->activeInHierarchy(); }
 
 class ScreenOverlapTest : public DeviceScreenTest {
   protected:
@@ -147,6 +148,58 @@ TEST_F(ScreenOverlapTest, TheBarsTopRowAndThePanelsOverItKeepApart) {
         Shot("pause");
         ui()->ClosePanel<MPausePanel>(true);
         Frames(5);
+        CloseScreen();
+    }
+}
+
+// A text fits its box when laid out on one line.
+void ExpectFits(const std::string& what, engine::Text* text) {
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->preferredWidth(), RectOf(text)->rect().width + 0.5f)
+        << what << ": \"" << text->text << "\"";
+}
+
+TEST_F(ScreenOverlapTest, TheShopsRemoveAdsBarAndCoinCardsKeepTheirTextsApart) {
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.name());
+        ASSERT_NO_FATAL_FAILURE(OpenAt(s));
+        for (auto [language, tag] : {std::pair{engine::SystemLanguage::ChineseSimplified, "zh"},
+                                     std::pair{engine::SystemLanguage::English, "en"}}) {
+            SCOPED_TRACE(tag);
+            entry()->config().ChangeLanguage(language);
+            auto shop = Open<MShopPanel>();
+            shop->ShowPage(MShopPanel::Page::Money);
+            Frames(20);
+            auto* v = shop->view();
+            // The bar as a device that asks for ad-removal hints shows it.
+            v->removelayout_image()->gameObject()->SetActive(true);
+            ExpectFits("remove-ads title", v->removetitle_text());
+            ExpectFits("remove-ads amount", v->amount_text());
+            ExpectApart("remove-ads title / amount", v->removetitle_text(), v->amount_text());
+            ExpectApart("remove-ads title / bar", v->removetitle_text(), v->progressbar_slider());
+            ExpectApart("remove-ads amount / bar", v->amount_text(), v->progressbar_slider());
+
+            // Each card's ribbon and bonus badge side by side; every card whole in the list's view.
+            const engine::Rect view = Box(v->money_scrollrect());
+            int cards = 0;
+            for (const auto& [line, items] : shop->moneyScroll()->dictToShowingItem())
+                for (const auto& item : items) {
+                    auto* card = item->view();
+                    if (!Shown(card->bg_button())) continue;
+                    ++cards;
+                    const std::string name = "card " + card->BPrice_text()->text;
+                    if (Shown(card->free_image()) && Shown(card->sale_image()))
+                        ExpectApart(name + " ribbon / bonus", card->free_image(), card->sale_image());
+                    const engine::Rect price = Box(card->price_button());
+                    EXPECT_GE(price.y, view.y - 0.5f) << name << " price above the list's view";
+                    EXPECT_LE(price.y + price.height, view.y + view.height + 0.5f)
+                        << name << " price cut by the list's bottom";
+                }
+            EXPECT_GT(cards, 0);
+            Shot(std::string("shop_coins_") + tag);
+            ui()->ClosePanel<MShopPanel>(true);
+            Frames(5);
+        }
         CloseScreen();
     }
 }
