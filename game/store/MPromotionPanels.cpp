@@ -77,6 +77,12 @@ void MPromotionPanel::DoStart() {
               MV->prop4_image(), MV->prop5_image(), MV->prop6_image()};
     sprites = {Prop_1, Prop_3, Prop_2, Prop_4, Prop_5, Prop_6};
     SetText(MV->saletip_text(), "+500%");
+    if (engine::RectTransform* card = CardRect()) _cardHeight = card->sizeDelta().y;
+}
+
+engine::RectTransform* MPromotionPanel::CardRect() const {
+    return MV && MV->bg_image() ? MV->bg_image()->gameObject()->GetComponent<engine::RectTransform>()
+                                : nullptr;
 }
 
 void MPromotionPanel::UpdateLanguage() {
@@ -118,6 +124,12 @@ void MPromotionPanel::Layout() {
     SetActive(MV->box_image(), !first);
     SetActive(MV->tips_image(), first);
     SetSprite(MV->bg_image(), first ? BG_1 : BG_2);
+    // The pack layouts show the prop slots, and the card grows by their height.
+    if (engine::RectTransform* props = MV->props_recttransform()) {
+        SetActive(props, true);
+        if (engine::RectTransform* card = CardRect())
+            card->setSizeDelta({card->sizeDelta().x, _cardHeight + props->rect().height});
+    }
     if (!first) {
         SetSprite(MV->box_image(), key == 10002 ? Pack_blue : Pack_red);
         SetSprite(MV->diamond_image(), key == 10002 ? coin_1000 : coin_2000);

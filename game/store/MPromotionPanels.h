@@ -40,6 +40,7 @@ class MPromotionPanelView : public framework::VUIView {
     STORE_VIEW_FIELD(engine::Button, buy499_button)
     STORE_VIEW_FIELD(engine::Text, time_text)
     STORE_VIEW_FIELD(engine::Text, saletip_text)
+    STORE_VIEW_FIELD(engine::RectTransform, props_recttransform)
 };
 
 class MNewPlayerGiftPanelView : public framework::VUIView {
@@ -83,6 +84,7 @@ class MPromotionPanel : public MPanel {
 
   private:
     void Layout();
+    engine::RectTransform* CardRect() const;
 
     engine::Ref<MPromotionPanelView> MV;
     std::shared_ptr<framework::PromotionRowData> _mdata;
@@ -90,6 +92,7 @@ class MPromotionPanel : public MPanel {
     std::array<engine::Image*, 6> images{};
     std::array<std::shared_ptr<engine::Sprite>, 6> sprites;
     int _saleHandle = 0;
+    float _cardHeight = 0;  // the template's card, without the prop slots
 };
 
 // The free new-player gift: a countdown, then 500 coins collected once.

@@ -43,7 +43,7 @@ constexpr Point kCoinRows[] = {{270, 361}, {432, 361}, {108, 604}, {270, 604}, {
 // The subscription offer's month, year and trial buttons.
 constexpr Point kMonth{270, 623}, kYear{270, 721}, kTrial{270, 818};
 // The promotion panel the first shop opening brings up during the sale: its buy button.
-constexpr Point kPromotionBuy{270, 742};
+constexpr Point kPromotionBuy{270, 637};
 
 struct Tap {
     int frame;

@@ -204,4 +204,79 @@ TEST_F(ScreenOverlapTest, TheShopsRemoveAdsBarAndCoinCardsKeepTheirTextsApart) {
     }
 }
 
+// Screen pixels of the last frame drawn.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    float Luma(int x, int y) const {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.f;
+    }
+};
+
+TEST_F(ScreenOverlapTest, TheValuePackFillsItsCardAndItsCloseCrossStandsOut) {
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.name());
+        ASSERT_NO_FATAL_FAILURE(OpenAt(s));
+        auto row = V::SheetData<framework::PromotionSheetData>()->GetRowData(10000, true);
+        ASSERT_TRUE(row);
+        auto offer = Open<MPromotionPanel>({std::any(row), std::any(false)});
+        Shot("value_pack");
+        auto* v = offer->view();
+        engine::RectTransform* card = RectOf(v->bg_image());
+        // Nothing shown in the card is an empty placeholder.
+        std::vector<engine::Rect> pieces;
+        std::function<void(engine::Transform&)> walk = [&](engine::Transform& t) {
+            for (engine::Transform* child : t.children()) {
+                engine::Transform& c = *child;
+                if (!c.gameObject()->activeSelf()) continue;
+                const std::string name = c.gameObject()->name();
+                if (auto* text = c.gameObject()->GetComponent<engine::Text>()) {
+                    EXPECT_FALSE(text->text.empty()) << name << " shows an empty text";
+                    pieces.push_back(Box(text));
+                } else if (auto* image = c.gameObject()->GetComponent<engine::Image>()) {
+                    EXPECT_TRUE(image->sprite && image->color.a > 0) << name << " shows a clear picture";
+                    pieces.push_back(Box(image));
+                }
+                walk(c);
+            }
+        };
+        walk(card->transform());
+        // No band across the card is empty for more than a sixth of its height.
+        const engine::Rect area = card->ScreenBounds();
+        std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+        float reached = area.y, widest = 0;
+        for (const auto& r : pieces) {
+            widest = std::max(widest, r.y - reached);
+            reached = std::max(reached, r.y + r.height);
+        }
+        widest = std::max(widest, area.y + area.height - reached);
+        EXPECT_LE(widest, area.height / 6)
+            << "an empty band of " << widest << " px in a card of " << area.height;
+
+        // The close cross is drawn on something darker than itself.
+        const std::filesystem::path file = std::filesystem::path(BOUNCE_BINARY_DIR) / "screenshots" /
+                                           ("overlap_value_pack_" + s.name() + ".png");
+        Pixels shot;
+        ASSERT_TRUE(engine::LoadPngPixels(file.string(), shot.w, shot.h, shot.px));
+        const engine::Rect cross = Box(v->close_button());
+        int light = 0, dark = 0, all = 0;
+        for (int y = std::max(0, static_cast<int>(cross.y));
+             y < std::min(shot.h, static_cast<int>(cross.y + cross.height)); ++y)
+            for (int x = std::max(0, static_cast<int>(cross.x));
+                 x < std::min(shot.w, static_cast<int>(cross.x + cross.width)); ++x) {
+                const float l = shot.Luma(x, y);
+                light += l > 0.8f;
+                dark += l < 0.45f;
+                ++all;
+            }
+        ASSERT_GT(all, 0);
+        EXPECT_GT(light, all / 20) << "the cross";
+        EXPECT_GT(dark, all / 5) << "the ground under the cross";
+        ui()->ClosePanel<MPromotionPanel>(true);
+        Frames(5);
+        CloseScreen();
+    }
+}
+
 }  // namespace
