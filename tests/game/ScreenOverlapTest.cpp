@@ -279,4 +279,33 @@ TEST_F(ScreenOverlapTest, TheValuePackFillsItsCardAndItsCloseCrossStandsOut) {
     }
 }
 
+TEST_F(ScreenOverlapTest, TheLevelStartPreviewReachesItsTopRowOnEveryLevelHeight) {
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.name());
+        ASSERT_NO_FATAL_FAILURE(OpenAt(s));
+        // The level table's grids run from 9 to 18 rows.
+        for (int rows = 9; rows <= 18; ++rows) {
+            SCOPED_TRACE(rows);
+            auto start = Open<MGameStartPanel>({MGameStartPanel::MGameStartPanelArgs(
+                2, std::vector<std::vector<int>>(rows, std::vector<int>(9, 1)))});
+            if (rows == 10) Shot("level_start");
+            auto* v = start->view();
+            engine::RectTransform* blocks = RectOf(v->blocks_image());
+            engine::RectTransform* content = v->sv_scrollrect()->content();
+            ASSERT_TRUE(blocks && content);
+            // The top edge of the highest row and the content's top, in canvas units: scrolled to
+            // its top, the view shows the whole content.
+            const float gridTop = blocks->LocalToCanvas()
+                                      .Apply({0, rows * MGameStartPanel::bsize - 2 * MGameStartPanel::bsize})
+                                      .y;
+            engine::Vec2 corners[4];
+            content->GetWorldCorners(corners);
+            EXPECT_LE(gridTop, corners[1].y + 0.5f) << "the highest row lies above the preview's content";
+            ui()->ClosePanel<MGameStartPanel>(true);
+            Frames(5);
+        }
+        CloseScreen();
+    }
+}
+
 }  // namespace
