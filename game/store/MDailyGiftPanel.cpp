@@ -33,6 +33,10 @@ const engine::Color COLLECT_TINT = engine::Color::FromRgba8(29, 184, 132);
 
 std::shared_ptr<MArchiveModule> Archive() { return V::ArchiveModule<MArchiveModule>(); }
 
+engine::RectTransform* RectOf(engine::Component* widget) {
+    return widget ? widget->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+}
+
 void Tint(engine::Button* button, engine::Color colour) {
     if (!button) return;
     if (auto* image = button->gameObject()->GetComponent<engine::Image>()) image->color = colour;
@@ -126,6 +130,9 @@ void MDailyGiftPanel::DoStart() {
     }
     if (_itemPositions.size() < DAYS)
         engine::Log::Error("dailyGift_panel lacks the places of the seven days");
+    if (engine::RectTransform* collect = RectOf(MV->collect_button()))
+        _collectPosition = collect->anchoredPosition();
+    if (engine::RectTransform* video = RectOf(MV->video_button())) _videoPosition = video->anchoredPosition();
     store::Bind(MV->close_button(), this, &MDailyGiftPanel::OnClose);
     store::Bind(MV->collect_button(), this, &MDailyGiftPanel::OnCollect);
     store::Bind(MV->video_button(), this, &MDailyGiftPanel::OnWatchAds);
@@ -203,6 +210,9 @@ void MDailyGiftPanel::UpdateButtonState() {
     const bool ready = sdk && sdk->HasIncentiveVideo(VIDEO_PLACEMENT);
     SetActive(MV->video_button(), ready);
     MV->video_button()->setInteractable(ready && Archive() && Archive()->DailyGiftAdTrack() == 0);
+    // Alone, the collect button takes the middle of the pair's places.
+    if (engine::RectTransform* collect = RectOf(MV->collect_button()))
+        collect->setAnchoredPosition(ready ? _collectPosition : (_collectPosition + _videoPosition) * 0.5f);
 }
 
 void MDailyGiftPanel::OnCollect() {

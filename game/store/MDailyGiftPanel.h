@@ -105,4 +105,5 @@ class MDailyGiftPanel : public MPanel {
     std::vector<std::shared_ptr<framework::LoginFreeGiftRowData>> _rowList;
     engine::Ref<engine::Image> _collectImage;
     std::vector<engine::Vec2> _itemPositions;
+    engine::Vec2 _collectPosition{}, _videoPosition{};  // the template's places of the two buttons
 };

@@ -26,6 +26,8 @@ struct Point {
     int x, y;
 };
 constexpr Point kCollect{165, 675}, kDailyVideo{375, 675}, kDailyClose{495, 225};
+// Without a video the collect button stands alone in the middle.
+constexpr Point kLoneCollect{270, 675};
 constexpr Point kBarFree{500, 97};
 constexpr Point kFreeWatch{270, 675};
 constexpr Point kMiddleBox{270, 480}, kPrize{270, 480}, kBoxesClose{510, 225}, kBoxesWatch{270, 667};
@@ -135,7 +137,7 @@ TEST_F(RewardRunTest, WithoutAVideoTheLoginGiftOffersNoneAndGrantsNothingForATap
 class FreeCoinsRunTest : public RewardRunTest {
   protected:
     void CollectTodaysGift() {
-        Tap(kDailyGiftFrame + 40, kCollect);
+        Tap(kDailyGiftFrame + 40, kLoneCollect);
         Tap(kDailyGiftFrame + 70, kDailyClose);
         Play("2026-12-24", kDailyGiftFrame + 120, "{}");
         ASSERT_EQ(Saved("DailyGiftTrack"), 1);

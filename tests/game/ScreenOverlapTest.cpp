@@ -308,4 +308,36 @@ TEST_F(ScreenOverlapTest, TheLevelStartPreviewReachesItsTopRowOnEveryLevelHeight
     }
 }
 
+TEST_F(ScreenOverlapTest, TheLoginGiftCentresALoneClaimAndKeepsItsTicksOffTheAmounts) {
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.name());
+        ASSERT_NO_FATAL_FAILURE(OpenAt(s));
+        archive()->DailyLoginTrack(3);
+        archive()->DailyGiftTrack(1);
+        auto gift = Open<MDailyGiftPanel>();
+        Shot("login_gift");
+        auto* v = gift->view();
+        // No video here: Claim stands alone, in the middle of the panel.
+        ASSERT_FALSE(Shown(v->video_button()));
+        const engine::Rect panel = Box(RectOf(v->collect_button())->parentRect());
+        const engine::Rect claim = Box(v->collect_button());
+        EXPECT_NEAR(claim.x + claim.width / 2, panel.x + panel.width / 2, 1.5f);
+        // Days 1 to 3 carry the got mark; its tick keeps off the day and the amount.
+        ASSERT_EQ(gift->items().size(), 7u);
+        for (int day = 1; day <= 3; ++day) {
+            SCOPED_TRACE(day);
+            auto* cell = gift->items()[static_cast<size_t>(day - 1)]->view();
+            ASSERT_TRUE(Shown(cell->got_animation()));
+            engine::Transform* tick = cell->got_animation()->gameObject()->transform().GetChild(0);
+            ASSERT_TRUE(tick);
+            auto* mark = tick->gameObject()->GetComponent<engine::Image>();
+            ExpectApart("tick / amount", mark, cell->num_text());
+            ExpectApart("tick / day", mark, cell->day_text());
+        }
+        ui()->ClosePanel<MDailyGiftPanel>(true);
+        Frames(5);
+        CloseScreen();
+    }
+}
+
 }  // namespace
