@@ -27,7 +27,7 @@ constexpr const char* kLogin = R"({"login": {"user_id": "u-2047-ann", "name": "A
 // Pause, Home and the membership offer's cross (home is up by frame 600), then Home's player
 // button and the profile's login button.
 constexpr const char* kToLogin =
-    "300 down 43 40\n306 up 43 40\n400 down 270 712\n406 up 270 712\n540 down 52 60\n546 up 52 60\n"
+    "300 down 43 40\n306 up 43 40\n400 down 270 765\n406 up 270 765\n540 down 52 60\n546 up 52 60\n"
     "640 down 487 52\n646 up 487 52\n760 down 165 780\n766 up 165 780\n";
 // The choice's cloud button.
 constexpr const char* kUseCloud = "1000 down 160 795\n1006 up 160 795\n";
