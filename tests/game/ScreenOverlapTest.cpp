@@ -36,7 +36,7 @@ struct Shape {
     int w, h;
     std::string name() const { return std::to_string(w) + "x" + std::to_string(h); }
 };
-const std::vector<Shape> kShapes = {{540, 960}, {1080, 1920}, {768, 1024}};
+const std::vector<Shape> kShapes = {{540, 960}, {1080, 2340}, {768, 1024}};
 
 engine::RectTransform* RectOf(const engine::Component* c) {
     return c ? c->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
