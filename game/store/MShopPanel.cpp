@@ -159,7 +159,11 @@ void MItemPurchaseComp::RefleshMessageSelf() {
     }
     if (_data->productSale >= 1) {
         SetActive(MV->sale_image(), true);
-        SetText(MV->sale_text(), "+" + std::to_string(_data->productSale) + "%");
+        // Appended rather than "+" + to_string(): GCC 12 reports a false -Wrestrict there.
+        std::string sale = "+";
+        sale += std::to_string(_data->productSale);
+        sale += '%';
+        SetText(MV->sale_text(), sale);
     } else {
         SetActive(MV->sale_image(), false);
     }

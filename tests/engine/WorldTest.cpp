@@ -418,7 +418,13 @@ TEST_F(WorldTest, DrawnCountsAndListsFollowComponentsParentsAndDestruction) {
         GameObject* a = pick();
         GameObject* b = pick();
         switch (objects.size() < 4 ? 0 : rng() % 8) {
-            case 0: objects.emplace_back(GameObject::Create("o" + std::to_string(step))); break;
+            case 0: {
+                // Appended rather than "o" + to_string(): GCC 12 reports a false -Wrestrict there.
+                std::string name = "o";
+                name += std::to_string(step);
+                objects.emplace_back(GameObject::Create(name));
+                break;
+            }
             case 1: if (a) a->AddComponent<Shown>(); break;
             case 2:
                 if (a && rng() % 2) a->AddComponent<Plain>();
