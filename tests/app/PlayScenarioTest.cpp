@@ -1,6 +1,7 @@
 // Level 1 played by the game's executable from input scripts (tests/app/play_scripts), as a
 // player would play it: a turn, a won level and the next one's start, a lost level, a game closed mid-turn,
-// exact replays and a window session recorded and replayed headless.
+// a step back, a recall and temporary balls, exact replays and a window session recorded and
+// replayed headless.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/render/Texture.h"
+#include "game/data/MEntry.h"
 #include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,32 @@ int ThreeStarScore(int level) {
     const std::regex row("\"," + std::string("([0-9]+),level ") + std::to_string(level) + "\n");
     return std::regex_search(table, m, row) ? std::stoi(m[1]) : -1;
 }
+
+// The number in the `column`-th cell (from 0) of the row of that key in one of the game's tables
+// (assets/tables); -1 without it.
+int TableNumber(const std::string& table, int key, int column) {
+    std::istringstream rows(testsupport::ReadText(fs::path(BOUNCE_SOURCE_DIR) / "assets/tables" / table));
+    for (std::string row; std::getline(rows, row);) {
+        if (row.rfind(std::to_string(key) + ",", 0) != 0) continue;
+        int at = 0;
+        bool quoted = false;
+        std::string cell;
+        for (char c : row + ",") {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                if (at++ == column) return std::stoi(cell);
+                cell.clear();
+            } else {
+                cell += c;
+            }
+        }
+    }
+    return -1;
+}
+int LevelBalls(int key) { return TableNumber("LevelInfoSheetData.csv", key, 4); }
+int PropPrice(int key) { return TableNumber("PropbtnSheetData.csv", key, 2); }
+constexpr int kTemporaryBallsProp = 10005, kStepBackProp = 10006;
 
 class PlayScenarioTest : public ::testing::Test {
   protected:
@@ -62,6 +90,7 @@ class PlayScenarioTest : public ::testing::Test {
         EXPECT_FALSE(j.is_discarded());
         return j;
     }
+    int Coins(const std::string& data) { return Save(data)["CoinsNumber"]["value"].get<int>(); }
     nlohmann::json Record(const std::string& data, const std::string& key) {
         auto save = Save(data);
         if (!save.contains(key)) return {};
@@ -199,6 +228,73 @@ TEST_F(PlayScenarioTest, AGameClosedMidTurnKeepsTheTurnsStart) {
                 again.find("GamingScene StartGame 10001") != std::string::npos)
         << again;
     EXPECT_EQ(Record("quit", "StageBlocksMessage")["_typeArray"], blocks["_typeArray"]);
+}
+
+// The step back pressed while the first shot's balls fly: the same shot played again from the
+// field it put back ends its turn exactly as that shot does on a new level, and the step back's
+// price is paid.
+TEST_F(PlayScenarioTest, AStepBackMidShotPutsTheFieldBackToTheTurnsStartAndTakesItsPrice) {
+    const std::string log =
+        Play("back", "--frames 1000 --input " + Script("step_back_mid_shot.txt") + kSeedAndClock);
+    Play("fresh", "--frames 1000 --input " + Script("first_shot.txt") + kSeedAndClock);
+    EXPECT_EQ(testsupport::MissingInOrder(log, {"OnShootBall", "onEvent backstep", "OnShootBall", "合理"}),
+              "")
+        << log;
+    const auto firstShot = log.find("OnShootBall");
+    EXPECT_EQ(log.substr(firstShot, log.find("OnShootBall", firstShot + 1) - firstShot).find("合理"),
+              std::string::npos)
+        << "the stepped-back shot ended no turn\n"
+        << log;
+    ASSERT_GT(PropPrice(kStepBackProp), 0);
+    EXPECT_EQ(Coins("back"), Coins("fresh") - PropPrice(kStepBackProp));
+    EXPECT_EQ(Record("back", "StageBlocksMessage"), Record("fresh", "StageBlocksMessage"));
+    EXPECT_EQ(Record("back", "StageBallsMessage"), Record("fresh", "StageBallsMessage"));
+}
+
+// A recall while the stream still launches: the turn ends with every ball of the launcher kept,
+// gathered where they left from, as no ball had landed yet.
+TEST_F(PlayScenarioTest, ARecallMidStreamEndsTheTurnAndKeepsTheBalls) {
+    const std::string log =
+        Play("recall", "--frames 800 --input " + Script("recall_mid_stream.txt") + kSeedAndClock);
+    EXPECT_EQ(testsupport::MissingInOrder(log, {"OnShootBall", "回收完毕", "合理"}), "") << log;
+    const int levelBalls = LevelBalls(MEntry::FIRST_LEVEL_KEY);
+    ASSERT_GT(levelBalls, 0);
+    auto balls = Record("recall", "StageBallsMessage");
+    ASSERT_TRUE(balls.is_object());
+    EXPECT_EQ(balls["_ballsCount"], levelBalls);
+    EXPECT_EQ(balls["_tempBallsCount"], 0);
+    EXPECT_NEAR(balls["_positionX"].get<double>(), 0, 1e-6);
+    EXPECT_EQ(Record("recall", "StageBlocksMessage")["_parentDownCount"], 1) << "the next line entered";
+}
+
+// The temporary-balls prop adds as many balls as the launcher holds, saved as temporary with the
+// level and paid; the next start re-adds them, and a recall mid-stream ends their turn and takes
+// them out again.
+TEST_F(PlayScenarioTest, TemporaryBallsAreAddedForATurnAndARecalledTurnClearsThem) {
+    const int levelBalls = LevelBalls(MEntry::FIRST_LEVEL_KEY);
+    ASSERT_GT(levelBalls, 0);
+    const std::string added = "加球后的数量为 = " + std::to_string(2 * levelBalls);
+    const std::string first =
+        Play("temp", "--frames 100000 --input " + Script("temporary_balls.txt") + kSeedAndClock);
+    EXPECT_EQ(testsupport::MissingInOrder(first, {added, "onEvent addball"}), "") << first;
+    auto balls = Record("temp", "StageBallsMessage");
+    ASSERT_TRUE(balls.is_object());
+    EXPECT_EQ(balls["_ballsCount"], levelBalls);
+    EXPECT_EQ(balls["_tempBallsCount"], levelBalls);
+    ASSERT_GT(PropPrice(kTemporaryBallsProp), 0);
+    EXPECT_EQ(Coins("temp"), MEntry::FIRST_RUN_COINS - PropPrice(kTemporaryBallsProp));
+
+    const std::string second =
+        Play("temp", "--frames 800 --input " + Script("recall_mid_stream.txt") + kSeedAndClock);
+    EXPECT_EQ(testsupport::MissingInOrder(
+                  second, {"GamingScene RestoreGame 10001", added, "OnShootBall", "回收临时的球球", "合理"}),
+              "")
+        << second;
+    balls = Record("temp", "StageBallsMessage");
+    EXPECT_EQ(balls["_ballsCount"], levelBalls);
+    EXPECT_EQ(balls["_tempBallsCount"], 0);
+    EXPECT_NEAR(balls["_positionX"].get<double>(), 0, 1e-6);
+    EXPECT_EQ(Coins("temp"), MEntry::FIRST_RUN_COINS - PropPrice(kTemporaryBallsProp));
 }
 
 TEST_F(PlayScenarioTest, AWindowSessionRecordedReplaysHeadlessExactly) {
