@@ -131,10 +131,14 @@ AdjustRecord::~AdjustRecord() {
     if (PlayerBaseData* source = _playTimeSource.get()) source->onCalAllPlayTime.Remove(_playTimeHook);
 }
 
-AdjustRecord& AdjustRecord::Instance() {
-    static AdjustRecord record;
+std::unique_ptr<AdjustRecord>& AdjustRecord::Slot() {
+    static std::unique_ptr<AdjustRecord> record = std::make_unique<AdjustRecord>();
     return record;
 }
+
+AdjustRecord& AdjustRecord::Instance() { return *Slot(); }
+
+void AdjustRecord::ForgetForTests() { Slot() = std::make_unique<AdjustRecord>(); }
 
 bool AdjustRecord::TrackEvent(const std::string& token) {
     framework::LogInfo("trackEvent " + token);

@@ -85,6 +85,8 @@ class AdjustRecord {
 
     // The record of the running game (kept across restarts).
     static AdjustRecord& Instance();
+    // Test hook: the next Instance() is the record of a fresh process.
+    static void ForgetForTests();
     // Tracks an attribution event by its token; true when the service accepted it.
     static bool TrackEvent(const std::string& token);
     // For tokens outside the milestone lists (login days, purchase clicks, watched
@@ -135,6 +137,7 @@ class AdjustRecord {
     bool Check(double counter, const std::vector<int>& thresholds, const std::vector<std::string>& ids,
                std::vector<std::string>& list, const char* lengthWarning);
     void HookPlayTime();
+    static std::unique_ptr<AdjustRecord>& Slot();
 
     AdjustSendedIDToJson _adjustSendedID;
     bool _isInited = false;

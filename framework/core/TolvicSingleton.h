@@ -2,6 +2,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -9,6 +10,30 @@
 #include "framework/core/VLogSwitch.h"
 
 namespace framework {
+
+namespace detail {
+struct SingletonForgetters {
+    std::mutex lock;
+    std::vector<void (*)()> list;
+};
+inline SingletonForgetters& Forgetters() {
+    static SingletonForgetters f;
+    return f;
+}
+inline void ListForgetter(void (*forget)()) {
+    auto& f = Forgetters();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.list.push_back(forget);
+}
+}  // namespace detail
+
+// Test hook: every service type used so far forgets its instance and that it was destroyed, so
+// the next test of the same process starts as a fresh process would.
+inline void ForgetAllSingletonsForTests() {
+    auto& f = detail::Forgetters();
+    std::lock_guard<std::mutex> guard(f.lock);
+    for (auto forget : f.list) forget();
+}
 
 // Base of a service that lives on a scene object of its own, once per process. T is the
 // derived behaviour itself and declares ENGINE_TYPE(T, TolvicSingleton<T>).
@@ -20,6 +45,7 @@ public:
     // the process once an instance of T was destroyed, so late callers at quit get nothing
     // rather than a fresh object nobody will clean up. The first call must run on the main thread.
     static T* Instance() {
+        ListForTests();
         const std::string typeName = T::StaticType()->name;
         if (applicationIsQuitting.load()) {
             engine::Log::Warning("[Singleton] Instance '" + typeName +
@@ -51,9 +77,22 @@ public:
 
 protected:
     // Derived classes that override this call it.
-    void OnDestroy() override { applicationIsQuitting.store(true); }
+    void OnDestroy() override {
+        ListForTests();
+        applicationIsQuitting.store(true);
+    }
 
 private:
+    static void ListForTests() {
+        static const bool listed = (detail::ListForgetter([] {
+                                        std::lock_guard<std::mutex> guard(_lock);
+                                        _instance.reset();
+                                        applicationIsQuitting.store(false);
+                                    }),
+                                    true);
+        (void)listed;
+    }
+
     static inline engine::Ref<T> _instance;
     static inline std::mutex _lock;
     static inline std::atomic<bool> applicationIsQuitting{false};
@@ -65,6 +104,13 @@ template <class T>
 class XSingleton {
 public:
     static T* Instance() {
+        static const bool listed = (detail::ListForgetter([] {
+                                        delete instance;
+                                        instance = nullptr;
+                                        isActive = false;
+                                    }),
+                                    true);
+        (void)listed;
         if (instance == nullptr) {
             isActive = true;
             instance = new T();  // lives for the process

@@ -22,6 +22,8 @@ class MNewDayLogin {
 
     // Hooks of popDailyGift still on the minute event (tests).
     static size_t pendingDailyGiftHooks() { return _dailyGiftHandles.size(); }
+    // Test hook: the hooks of a fresh process (none).
+    static void ForgetHooksForTests() { _dailyGiftHandles.clear(); }
 
   private:
     static void ResetDailyValues();

@@ -110,6 +110,7 @@ TEST_F(SingletonTest, ASceneChangeThatDestroysAPlacedObjectEndsTheService) {
 }
 
 TEST_F(SingletonTest, OverriddenDestroyHookStillEndsTheService) {
+    HookedService::destroyed = 0;
     HookedService* s = HookedService::Instance();
     World::DestroyImmediate(s->gameObject());
     EXPECT_EQ(HookedService::destroyed, 1);
