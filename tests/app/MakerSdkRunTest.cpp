@@ -98,10 +98,11 @@ TEST_F(MakerSdkRunTest, AnUnreadableSavedTurnShowsTheToastAndPlaysTheLevelAfresh
     const std::string toast = "[platform] toast makeText(";
     const auto toasts = Lines(log, toast);
     ASSERT_EQ(toasts.size(), 1u) << log;
-    ASSERT_EQ(testsupport::MissingInOrder(log, {"GamingScene RestoreGame 10001", "保存的关卡记录无效", toast,
-                                                kAnalytics + std::string("startLevel(Stage_1)")}),
-              "")
-        << log;
+    // The toast is posted to the platform's UI thread, so it may be logged before or after the
+    // level's new start; each follows the refused record.
+    for (const std::string& after : {toast, kAnalytics + std::string("startLevel(Stage_1)")})
+        ASSERT_EQ(testsupport::MissingInOrder(log, {"GamingScene RestoreGame 10001", "保存的关卡记录无效", after}), "")
+            << log;
     // The text of 112002 in the game's language, as the text table holds it.
     const std::string table =
         testsupport::ReadText(fs::path(BOUNCE_SOURCE_DIR) / "assets/tables/TextSheetData.csv");
