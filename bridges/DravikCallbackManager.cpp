@@ -7,6 +7,7 @@
 #include "bridges/AdConstants.h"
 #include "bridges/BridgeText.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/V.h"
 #include "framework/core/VCallBackModule.h"
@@ -159,14 +160,45 @@ void DravikCallbackManager::OnMessage(int, const std::string&) { engine::Log::In
 
 // ---- requests ----
 
-void DravikCallbackManager::NoteVideoRequest() { _videoOutstanding = true; }
+void DravikCallbackManager::NoteVideoRequest(const std::string& placement, const framework::VLogic* asker) {
+    _videoOutstanding = true;
+    _videoPlacement = placement;
+    _videoAsker = asker;
+    _videoDropped.clear();
+}
+
+void DravikCallbackManager::DropVideoReward(const framework::VLogic* asker, const std::string& why) {
+    if (!_videoOutstanding || !asker || asker != _videoAsker) return;
+    _videoOutstanding = false;
+    _videoAsker = nullptr;
+    RemoveAction(AdConstants::KEY_ACTION_VIDEO);
+    _videoDropped = "video of " + _videoPlacement + " dropped: " + why;
+    engine::Log::Info("----->" + _videoDropped);
+}
 
 void DravikCallbackManager::NoteInterstitialRequest() {
     // An interstitial on screen ends whatever video was asked for before it.
     _videoOutstanding = false;
 }
 
-void DravikCallbackManager::NotePayRequest(const std::string& productId) { ++_pendingPays[productId]; }
+void DravikCallbackManager::NotePayRequest(const std::string& productId) {
+    ++_pendingPays[productId];
+    _payInFlight = productId;
+    _payInFlightSince = engine::Time::unscaledTime();
+}
+
+const std::string& DravikCallbackManager::payInFlight() {
+    if (!_payInFlight.empty() && engine::Time::unscaledTime() - _payInFlightSince >= PAY_TIMEOUT_SECONDS)
+        EndPayInFlight("no answer in " + std::to_string(static_cast<int>(PAY_TIMEOUT_SECONDS)) + " s");
+    return _payInFlight;
+}
+
+void DravikCallbackManager::Update() { payInFlight(); }
+
+void DravikCallbackManager::EndPayInFlight(const std::string& why) {
+    engine::Log::Info("----->purchase of " + _payInFlight + " no longer waits: " + why);
+    _payInFlight.clear();
+}
 
 void DravikCallbackManager::NoteRedeemRequest() { ++_pendingRedeems; }
 
@@ -190,11 +222,16 @@ void DravikCallbackManager::DealResult(int code, const std::string& msg) {
             // Only a video the player was shown earns its reward; an interstitial's answer or a
             // result for a video given up earlier runs nothing.
             if (!_videoOutstanding) {
-                engine::Log::Warning("----->no video was asked for, result " + std::to_string(code) +
-                                     " ignored");
+                if (!_videoDropped.empty())
+                    engine::Log::Warning("----->video result after the " + _videoDropped +
+                                         ", nothing granted");
+                else
+                    engine::Log::Warning("----->no video was asked for, result " + std::to_string(code) +
+                                         " ignored");
                 return;
             }
             _videoOutstanding = false;
+            _videoAsker = nullptr;
             DoDravikCallback(AdConstants::KEY_ACTION_VIDEO);
             return;
         case AdConstants::RESULT_CODE_CLOSE_BANNER:
@@ -233,12 +270,15 @@ void DravikCallbackManager::DealFailure(int code, const std::string& msg) {
     }
     if (msg == AdConstants::TYPE_VIDEO) {
         // A failed video earns nothing: its callback must not run for a later result.
+        if (_videoOutstanding) _videoDropped = "video of " + _videoPlacement + " dropped: it failed";
         _videoOutstanding = false;
+        _videoAsker = nullptr;
         RemoveAction(AdConstants::KEY_ACTION_VIDEO);
         return;
     }
     auto it = _pendingPays.find(msg);
     if (it != _pendingPays.end() && it->second > 0) --it->second;
+    if (!_payInFlight.empty()) EndPayInFlight("failed or cancelled");
     // A cancelled or failed payment must not leave its callback armed for a later delivery.
     RemoveAction(AdConstants::KEY_ACTION_PAY_COINS);
 }
@@ -279,6 +319,7 @@ void DravikCallbackManager::DealPurchase(int code, const std::string& msg) {
     const std::string id = msg.substr(0, comma);
     const std::string orderId = comma == std::string::npos ? "" : msg.substr(comma + 1);
     int& pending = code == AdConstants::RESULT_CODE_REDEEMED ? _pendingRedeems : _pendingPays[id];
+    if (code == AdConstants::RESULT_CODE_PAID && id == _payInFlight) EndPayInFlight("answered");
     if (!orderId.empty()) {
         const auto delivered = DeliveredOrders();
         if (std::find(delivered.begin(), delivered.end(), orderId) != delivered.end()) {

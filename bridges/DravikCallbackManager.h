@@ -7,6 +7,10 @@
 #include "framework/core/TolvicSingleton.h"
 
 // Receiver of the publisher SDK's coded results, in slot order.
+namespace framework {
+class VLogic;
+}
+
 class IAdCallback {
   public:
     virtual ~IAdCallback() = default;
@@ -28,6 +32,10 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     using Action = std::function<void()>;
     // Game time between a result's arrival and its handling.
     static constexpr float RESULT_DELAY = 0.2f;
+    // Unscaled game seconds a purchase waits for its answer; after that the buy buttons work again,
+    // so a platform that never answers cannot lock them for good. Long enough for a payment
+    // dialog the player takes time over.
+    static constexpr double PAY_TIMEOUT_SECONDS = 60.0;
     // How many delivered order ids are remembered.
     static constexpr size_t MAX_DELIVERED_ORDERS = 200;
     static constexpr const char* DELIVERED_ORDERS_KEY = "DravikDeliveredOrderIds";
@@ -49,13 +57,22 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     void OnMessage(int code, const std::string& msg) override;
 
     // Requests the bridge made, so that results can be matched with them (main thread).
-    void NoteVideoRequest();
+    // A video shown for `placement`; `asker` (identity only) is the screen whose reward it is.
+    void NoteVideoRequest(const std::string& placement = {}, const framework::VLogic* asker = nullptr);
+    // Drops the pending video reward when `asker` asked for it: a result that comes later grants
+    // nothing and the log says why.
+    void DropVideoReward(const framework::VLogic* asker, const std::string& why);
     void NoteInterstitialRequest();
     void NotePayRequest(const std::string& productId);
     void NoteRedeemRequest();
     void NoteShareRequest() { _shareOutstanding = true; }
     bool videoOutstanding() const { return _videoOutstanding; }
     int pendingPays(const std::string& productId) const;
+    // The product of the purchase that waits for its answer; empty when none. It ends on the
+    // product's result, on a failed or cancelled payment, or PAY_TIMEOUT_SECONDS after it was sent.
+    const std::string& payInFlight();
+
+    void Update() override;
     int pendingRedeems() const { return _pendingRedeems; }
 
     // The handler of a result, 0.2 s of game time after it arrived.
@@ -74,11 +91,17 @@ class DravikCallbackManager : public framework::TolvicSingleton<DravikCallbackMa
     static void RememberOrder(const std::string& orderId);
 
     void FirePayCoins(const std::string& productId);
+    void EndPayInFlight(const std::string& why);
 
     std::map<std::string, Action> _dict2IsAdCallBack;
     std::string _firingProductId;
     bool _videoOutstanding = false;
+    std::string _videoPlacement;
+    const framework::VLogic* _videoAsker = nullptr;  // compared, never followed
+    std::string _videoDropped;                       // why the last pending reward was dropped
     std::map<std::string, int> _pendingPays;
+    std::string _payInFlight;
+    double _payInFlightSince = 0;
     int _pendingRedeems = 0;
     bool _shareOutstanding = false;
 };

@@ -148,6 +148,13 @@ void SDKManager::ShowVideo(const std::string& type) {
     Call("showVideo", {type});
 }
 
+void SDKManager::ShowRewardVideo(const std::string& placement, const framework::VLogic* asker,
+                                 Action onReward) {
+    AddAction(AdConstants::KEY_ACTION_VIDEO, std::move(onReward));
+    if (auto* receiver = Requests()) receiver->NoteVideoRequest(placement, asker);
+    Call("showVideo", {placement});
+}
+
 void SDKManager::HideVideo() { Call("hideVideo"); }
 
 bool SDKManager::HasRewardAd(const std::string& type) {

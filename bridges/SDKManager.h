@@ -10,6 +10,9 @@
 
 class IAdCallback;
 class DravikCallbackManager;
+namespace framework {
+class VLogic;
+}
 
 // The proxy the publisher's SDK answers through ("com.tolvane.adlib.ICallBack"). A message is
 // handled as a success result of the same code.
@@ -48,6 +51,9 @@ class SDKManager : public framework::TolvicSingleton<SDKManager> {
 
     void ShowInterstitial(const std::string& type);
     void ShowVideo(const std::string& type);
+    // Shows a rewarded video whose reward `onReward` belongs to `asker`: it runs at most once, and
+    // never after the video failed or the asker dropped it (a panel does when it closes).
+    void ShowRewardVideo(const std::string& placement, const framework::VLogic* asker, Action onReward);
     void HideVideo();
     bool HasRewardAd(const std::string& type);
     bool SwitchState(const std::string& switchType);

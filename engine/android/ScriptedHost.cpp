@@ -62,10 +62,11 @@ bool Check(const json& s, std::string& error) {
     if (s.contains("products")) {
         for (const auto& [id, p] : s["products"].items()) {
             const json result = p.is_object() ? p.value("result", json()) : p;
-            static const char* kinds[] = {"delivered", "cancelled", "failed", "twice"};
+            static const char* kinds[] = {"delivered", "cancelled", "failed", "twice", "unanswered"};
             if (!result.is_string() || std::none_of(std::begin(kinds), std::end(kinds),
                                                     [&](const char* k) { return result == k; })) {
-                error = "product \"" + id + "\": result must be delivered, cancelled, failed or twice";
+                error = "product \"" + id +
+                        "\": result must be delivered, cancelled, failed, twice or unanswered";
                 return false;
             }
         }

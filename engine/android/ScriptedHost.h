@@ -22,8 +22,8 @@ namespace engine {
 //   "video_placements": {"<placement>": {...as "video"}}                          per placement
 //   "interstitial_answers_3": bool
 //   "native": {"ready": bool, "link": "<url>"}          a shown native ad answers 14 with the link
-//   "products": {"<id>": "delivered" | "cancelled" | "failed" | "twice"
-//                        | {"result": ..., "order": "<order id>"}}
+//   "products": {"<id>": "delivered" | "cancelled" | "failed" | "twice" | "unanswered"
+//                        | {"result": ..., "order": "<order id>"}}      unanswered: no result ever
 //   "network_time": <ms since 1970> | "<any text>" | null
 //   "redemption": {"<code>": "<product id>" | null}     null or missing: refused
 //   "switches": {"<name>": bool}, "show_ad_tip": bool, "can_rate": bool, "pay_amount": number,

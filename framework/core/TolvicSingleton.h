@@ -75,6 +75,12 @@ public:
         return _instance.get();
     }
 
+    // The instance when one lives; never makes one.
+    static T* Existing() {
+        std::lock_guard<std::mutex> guard(_lock);
+        return _instance.get();
+    }
+
 protected:
     // Derived classes that override this call it.
     void OnDestroy() override {

@@ -559,11 +559,10 @@ void MGamePanel::OnWatchAds() {
     if (!sdk) return;
     if (sdk->HasIncentiveVideo(VIDEO_PLACEMENT) && _propKey > 10000) {
         std::weak_ptr<VLogic> weak = weak_from_this();
-        sdk->AddAction("video", [weak] {
+        sdk->ShowRewardVideo(VIDEO_PLACEMENT, this, [weak] {
             if (auto self = LogicCast<MGamePanel>(weak.lock()); self && !self->isDestroyed())
                 self->WatchAdSuccessed();
         });
-        sdk->ShowVideo(VIDEO_PLACEMENT);
     } else {
         sdk->ShowAndroidToast(VTools::GetLanguageText(NO_VIDEO_TEXT));
     }

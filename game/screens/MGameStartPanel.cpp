@@ -20,6 +20,7 @@
 #include "game/play/blocks/BaseBlockMgr.h"
 #include "game/screens/MScreenTools.h"
 #include "game/screens/MaddBallTipPanel.h"
+#include "game/store/MPayRequest.h"
 #include "game/store/MPromotionModule.h"
 #include "game/store/MShopPanel.h"
 
@@ -173,6 +174,7 @@ void MGameStartPanel::DoStart() {
     Bind(MV->addball_button(), &MGameStartPanel::AddBallPlayGame);
     Bind(MV->removead_button(), &MGameStartPanel::OnRemoveAdClick);
     Bind(MV->superAim_button(), &MGameStartPanel::OnClickSuperAimItem);
+    MPayRequest::MarkBuyButton(MV->superAim_button());
     Bind(MV->addBallTip_button(), &MGameStartPanel::OpenaddBallTip);
 }
 
@@ -295,11 +297,10 @@ void MGameStartPanel::AddBallPlayGame() {
         return;
     }
     std::weak_ptr<VLogic> weak = weak_from_this();
-    sdk->AddAction("video", [weak] {
+    sdk->ShowRewardVideo(VIDEO_PLACEMENT, this, [weak] {
         if (auto self = LogicCast<MGameStartPanel>(weak.lock()); self && !self->isDestroyed())
             self->VideoNextSuccessed();
     });
-    sdk->ShowVideo(VIDEO_PLACEMENT);
 }
 
 void MGameStartPanel::VideoNextSuccessed() {
@@ -326,7 +327,7 @@ void MGameStartPanel::OpenaddBallTip() {
 }
 
 void MGameStartPanel::OnClickSuperAimItem() {
-    if (SDKManager* sdk = SDKManager::Instance()) sdk->Pay(SUPER_AIM_PRODUCT);
+    MPayRequest::Pay(SUPER_AIM_PRODUCT, nullptr);
     MGAEvent::DesignSuperAim_new("Prefight");
 }
 

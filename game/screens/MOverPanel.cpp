@@ -24,6 +24,7 @@
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MScreenFlow.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPayRequest.h"
 #include "game/store/MPromotionModule.h"
 #include "game/store/MPromotionPanels.h"
 #include "game/store/MRatePanels.h"
@@ -63,6 +64,7 @@ void MOverPanel::DoStart() {
     Bind(MV->back_button(), self, &MOverPanel::OnHomeAction);
     Bind(MV->shop_button(), self, &MOverPanel::OnOpenShop);
     Bind(MV->superaim_button(), self, &MOverPanel::OnBuySuperAim);
+    MPayRequest::MarkBuyButton(MV->superaim_button());
     Bind(MV->removead_button(), self, &MOverPanel::OnRemoveClick);
     Bind(MV->share_button(), self, &MOverPanel::OnShareAction);
     Bind(MV->videoPrize_button(), self, &MOverPanel::OnWatchAds);
@@ -297,13 +299,12 @@ void MOverPanel::OnWatchAds() {
         return;
     }
     std::weak_ptr<VLogic> weak = weak_from_this();
-    sdk->AddAction("video", [weak] {
-        if (auto p = LogicCast<MOverPanel>(weak.lock()); p && !p->isDestroyed()) p->WatchAdSuccessed();
-    });
     sdk->AddAction("failed", [weak] {
         if (auto p = LogicCast<MOverPanel>(weak.lock()); p && !p->isDestroyed()) p->WatchAdFailed();
     });
-    sdk->ShowVideo(VIDEO_PAGE);
+    sdk->ShowRewardVideo(VIDEO_PAGE, this, [weak] {
+        if (auto p = LogicCast<MOverPanel>(weak.lock()); p && !p->isDestroyed()) p->WatchAdSuccessed();
+    });
 }
 
 void MOverPanel::WatchAdSuccessed() {
@@ -417,9 +418,7 @@ void MOverPanel::OnRemoveClick() {
     if (auto ui = V::UIModule()) ui->OpenPanel<MShopPanel>(true);
 }
 
-void MOverPanel::OnBuySuperAim() {
-    if (SDKManager* sdk = SDKManager::Instance()) sdk->Pay(SUPER_AIM_PRODUCT);
-}
+void MOverPanel::OnBuySuperAim() { MPayRequest::Pay(SUPER_AIM_PRODUCT, nullptr); }
 
 void MOverPanel::OnShareAction() {
     if (auto ui = V::UIModule()) ui->OpenPanel<MDailySharePanel>(true);

@@ -1,5 +1,6 @@
 #include "game/screens/MPanel.h"
 
+#include "bridges/DravikCallbackManager.h"
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/ui_data/VUIModule.h"
@@ -8,6 +9,12 @@ void MPanel::Open(bool direct, const framework::ObjectArray& args) {
     if (engine::GameObject* root = gameobject()) root->SetActive(true);
     UpdateLanguage();
     framework::VPanel::Open(direct, args);
+}
+
+void MPanel::Close(bool direct) {
+    if (auto* receiver = DravikCallbackManager::Existing())
+        receiver->DropVideoReward(this, prefabName() + " closed");
+    framework::VPanel::Close(direct);
 }
 
 void MPanel::Closed() {

@@ -24,6 +24,8 @@ class MPanel : public framework::VPanel {
     MPanelType panelType() const { return _panelType; }
 
     void Open(bool direct, const framework::ObjectArray& args) override;
+    // A rewarded video the panel asked for earns nothing once the panel closes.
+    void Close(bool direct) override;
     void Closed() override;
 
     // Panels refresh their texts here.

@@ -16,6 +16,7 @@
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MPropTipsPanel.h"
 #include "game/screens/MScreenFlow.h"
+#include "game/store/MPayRequest.h"
 #include "game/store/MShopPanel.h"
 
 using namespace framework;
@@ -47,6 +48,7 @@ void MPausePanel::DoStart() {
     Bind(MV->back_button(), self, &MPausePanel::OnBackHome);
     Bind(MV->removead_button(), self, &MPausePanel::OnRemoveAdClick);
     Bind(MV->superaim_button(), self, &MPausePanel::OnBuySuperAim);
+    MPayRequest::MarkBuyButton(MV->superaim_button());
     if (engine::Image* ctrl = MV->ballctrl_image())
         Bind(ctrl->gameObject()->GetComponent<engine::Button>(), self, &MPausePanel::OnChangeBallCtrl);
     Bind(MV->help_button(), self, &MPausePanel::OnOpenHelpPanel);
@@ -193,7 +195,7 @@ void MPausePanel::OnRemoveAdClick() {
 }
 
 void MPausePanel::OnBuySuperAim() {
-    if (SDKManager* sdk = SDKManager::Instance()) sdk->Pay(SUPER_AIM_PRODUCT);
+    MPayRequest::Pay(SUPER_AIM_PRODUCT, nullptr);
     MGAEvent::DesignSuperAim_new("Pause");
 }
 

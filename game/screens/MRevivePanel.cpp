@@ -125,35 +125,29 @@ void MRevivePanel::OnWatchAD() {
     SDKManager* sdk = SDKManager::Instance();
     if (sdk && sdk->HasIncentiveVideo(PAGE)) {
         std::weak_ptr<VLogic> weak = weak_from_this();
-        sdk->AddAction("video", [weak] {
+        sdk->ShowRewardVideo(PAGE, this, [weak] {
             if (auto p = LogicCast<MRevivePanel>(weak.lock()); p && !p->isDestroyed()) p->WatchAdSuccessed();
         });
-        sdk->ShowVideo(PAGE);
     } else if (sdk) {
         sdk->ShowAndroidToast(VTools::GetLanguageText(NO_VIDEO_TEXT));
     }
 }
 
 void MRevivePanel::WatchAdSuccessed() {
-    _timeClock = -1;
-    if (isOpened() || isOpening()) {
-        std::function<void()> revive = reviveCallBack;
-        if (auto ui = V::UIModule())
-            ui->ClosePanel<MRevivePanel>(false, [revive](const VPanelPtr&) {
-                if (revive) revive();
-            });
-        TolvicSDKUtil::TolvicOnEvent("revive_video");
-        TolvicSDKUtil::TolvicUMUse("videorevive", 1, 0);
-        ResetCountdownLook();
-    } else {
-        // The reward came after the panel had closed: the level is over, so it pays coins.
-        if (auto archive = V::ArchiveModule<MArchiveModule>()) archive->CreditCoins(LATE_VIDEO_COINS);
-        if (auto ui = V::UIModule())
-            ui->OpenPanel<MGiftTipsPanel>(
-                true, nullptr,
-                {GiftTipsArgs{EGiftType::Coin, LATE_VIDEO_COINS, VTools::GetLanguageText(GIFT_TITLE_TEXT),
-                              VTools::GetLanguageText(GIFT_CONTENT_TEXT)}});
+    if (!isOpened() && !isOpening()) {
+        // The level has moved on without the revive: a reward for it now would pay for nothing.
+        engine::Log::Warning("----->revive video reward with the revive panel closed, nothing granted");
+        return;
     }
+    _timeClock = -1;
+    std::function<void()> revive = reviveCallBack;
+    if (auto ui = V::UIModule())
+        ui->ClosePanel<MRevivePanel>(false, [revive](const VPanelPtr&) {
+            if (revive) revive();
+        });
+    TolvicSDKUtil::TolvicOnEvent("revive_video");
+    TolvicSDKUtil::TolvicUMUse("videorevive", 1, 0);
+    ResetCountdownLook();
     AdjustRecord::Instance().FinishedVideoAd();
 }
 

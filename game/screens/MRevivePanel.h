@@ -76,7 +76,6 @@ class MRevivePanel : public MPanel {
     static constexpr float TIME = 3.0f;
     static constexpr int TITLE_TEXT = 105001, CONTENT_TEXT = 105002, BUTTON_TEXT = 105003;
     static constexpr int NO_VIDEO_TEXT = 102027, GIFT_TITLE_TEXT = 110001, GIFT_CONTENT_TEXT = 110002;
-    static constexpr int LATE_VIDEO_COINS = 20;
     static constexpr const char* PAGE = "relive";
 
     MRevivePanel();

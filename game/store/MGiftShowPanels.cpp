@@ -7,6 +7,7 @@
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
+#include "game/store/MPayRequest.h"
 
 using namespace framework;
 using store::SetActive;
@@ -146,6 +147,8 @@ void MSuperaimSalePanel::DoStart() {
     if (!MV) return;
     store::Bind(MV->item_giftbag_499_button(), this, &MSuperaimSalePanel::OnBuy);
     store::Bind(MV->buy_button(), this, &MSuperaimSalePanel::OnBuy);
+    MPayRequest::MarkBuyButton(MV->item_giftbag_499_button());
+    MPayRequest::MarkBuyButton(MV->buy_button());
     store::Bind(MV->close_button(), this, &MSuperaimSalePanel::OnClose);
 }
 
@@ -160,7 +163,7 @@ void MSuperaimSalePanel::OnBuy() {
     auto row = sheet ? sheet->GetRowData(SUPER_AIM_ROW, true) : nullptr;
     if (row) ProductID = row->googleplay;
     // The delivery grants super aim; this panel registers no callback.
-    if (auto* sdk = SDKManager::Instance()) sdk->Pay("7");
+    MPayRequest::Pay(SUPER_AIM_PRODUCT, nullptr);
     if (row && !row->adjustClickToken.empty()) AdjustRecord::TrackOrKeep(row->adjustClickToken);
     MGAEvent::DesignSuperAim_new("Pop");
 }

@@ -86,6 +86,7 @@ class MSuperaimSalePanel : public MPanel {
     ENGINE_TYPE(MSuperaimSalePanel, MPanel)
   public:
     static constexpr int SUPER_AIM_ROW = 20002;
+    static constexpr const char* SUPER_AIM_PRODUCT = "7";
     MSuperaimSalePanel();
     void DoStart() override;
     void UpdateLanguage() override;

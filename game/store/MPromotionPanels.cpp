@@ -63,6 +63,8 @@ void MPromotionPanel::DoStart() {
     store::Bind(MV->close_button(), this, &MPromotionPanel::OnClose);
     store::Bind(MV->buy_button(), this, &MPromotionPanel::BuyItem);
     store::Bind(MV->buy499_button(), this, &MPromotionPanel::BuyItem);
+    MPayRequest::MarkBuyButton(MV->buy_button());
+    MPayRequest::MarkBuyButton(MV->buy499_button());
     auto sprite = [](const char* name) { return store::Sprite(store::GAME_ATLAS, name); };
     const auto Prop_1 = sprite("icon_prop_1"), Prop_2 = sprite("icon_prop_2"), Prop_3 = sprite("icon_prop_3"),
                Prop_4 = sprite("icon_prop_4"), Prop_5 = sprite("icon_prop_6"), Prop_6 = sprite("icon_prop_7");
@@ -146,12 +148,13 @@ void MPromotionPanel::OnCheckLimitProm(bool, const std::string& time) {
 }
 
 void MPromotionPanel::BuyItem() {
-    if (auto archive = Archive()) archive->preLimitPromoTime(MPromotionTime::MinDate());
     std::weak_ptr<VLogic> weak = weak_from_this();
-    MPayRequest::Pay("8", [weak] {
+    const bool sent = MPayRequest::Pay("8", [weak] {
         if (auto self = LogicCast<MPromotionPanel>(weak.lock()); self && !self->isDestroyed())
             self->BuyValueGiftCallback();
     });
+    if (!sent) return;
+    if (auto archive = Archive()) archive->preLimitPromoTime(MPromotionTime::MinDate());
 }
 
 void MPromotionPanel::BuyValueGiftCallback() {

@@ -193,6 +193,10 @@ void MItemPurchaseComp::RefleshMessageSelf() {
         default:
             break;
     }
+    const bool buys = _data->productGameType == 1 ||
+                      (_data->productGameType == 2 && !(archive && archive->IsSuperAimPlayer()));
+    for (engine::Button* button : {MV->price_button(), MV->bg_button()})
+        MPayRequest::MarkBuyButton(button, buys);
     SetActive(MV->removead_image(), SDKManager::Instance() && SDKManager::Instance()->ShowAdTip());
     if (MV->icon_image()) MV->icon_image()->SetNativeSize();
 }
@@ -413,6 +417,10 @@ void MShopPanel::BindGiftButtons() {
     store::Bind(MV->high_gift_button(), this, &MShopPanel::OnHighGift);
     store::Bind(MV->luxury_button(), this, &MShopPanel::OnLuxuryGift);
     store::Bind(MV->luxury_super_button(), this, &MShopPanel::OnLuxurySuperGift);
+    for (engine::Button* buy :
+         {MV->Pack_button(), MV->item_superaim_button(), MV->new_gift_button(), MV->low_gift_button(),
+          MV->play_button(), MV->high_gift_button(), MV->luxury_button(), MV->luxury_super_button()})
+        MPayRequest::MarkBuyButton(buy);
 }
 
 void MShopPanel::BuildMoneyList() {
@@ -603,11 +611,12 @@ void MShopPanel::LayoutGiftCards() {
 
 void MShopPanel::RequestPack(int productId) {
     std::weak_ptr<VLogic> weak = weak_from_this();
-    MPayRequest::Pay(std::to_string(productId), [weak] {
+    const bool sent = MPayRequest::Pay(std::to_string(productId), [weak] {
         if (auto self = LogicCast<MShopPanel>(weak.lock()); self && !self->isDestroyed())
             self->OnPayCallback();
     });
-    currentProduceId = productId;
+    // A request refused while another waits must not change what the waiting one's callback does.
+    if (sent) currentProduceId = productId;
 }
 
 void MShopPanel::OnPayCallback() {

@@ -30,11 +30,10 @@ void StartRewardedVideo(const std::string& placement, Owner* owner, void (Owner:
         return;
     }
     std::weak_ptr<framework::VLogic> weak = owner->weak_from_this();
-    sdk->AddAction(AdConstants::KEY_ACTION_VIDEO, [weak, handler] {
+    sdk->ShowRewardVideo(placement, owner, [weak, handler] {
         if (auto self = framework::LogicCast<Owner>(weak.lock()); self && !self->isDestroyed())
             (self.get()->*handler)();
     });
-    sdk->ShowVideo(placement);
 }
 
 // The watch button's state by today's video count: off from the day's last video on.

@@ -94,6 +94,8 @@ void MVipFullPanel::DoStart() {
     store::Bind(MV->year_button(), this, &MVipFullPanel::OnYear);
     store::Bind(MV->month_button(), this, &MVipFullPanel::OnMonth);
     store::Bind(MV->week_button(), this, &MVipFullPanel::OnWeek);
+    for (engine::Button* buy : {MV->year_button(), MV->month_button(), MV->week_button()})
+        MPayRequest::MarkBuyButton(buy);
     BindTerms(MV.get(), this, &MVipFullPanel::Privacy, &MVipFullPanel::Terms,
               &MVipFullPanel::SubscriptionTerms);
 }
@@ -194,6 +196,7 @@ void MVipPopPanel::DoStart() {
         });
     }
     store::Bind(MV->week_button(), this, &MVipPopPanel::OnWeek);
+    MPayRequest::MarkBuyButton(MV->week_button());
     BindTerms(MV.get(), this, &MVipPopPanel::Privacy, &MVipPopPanel::Terms, &MVipPopPanel::SubscriptionTerms);
 }
 

@@ -381,4 +381,48 @@ TEST_F(PurchaseRunTest, CancelledOrFailedPackLeavesNothingForALaterDelivery) {
     }
 }
 
+// Two taps 4 frames apart on a buy button of each kind: the second finds the first purchase
+// waiting for its answer and sends nothing, so the product is asked for and granted once.
+TEST_F(PurchaseRunTest, ADoubleTapOnAnyBuyButtonSendsOneRequest) {
+    struct Case {
+        const char* name;
+        int product;
+        std::vector<Tap> before;  // taps that bring the button up
+        Point button;
+        int at;             // frame of the first tap
+        bool sale = false;  // the value pack's day is running
+    };
+    const Case cases[] = {
+        {"coin-row", 6, {{400, kOfferClose}, {430, kHomeShop}, {470, kCoinsTab}}, kCoinRows[5], 500},
+        {"super-aim-card", 7, {{400, kOfferClose}, {430, kHomeShop}}, kSuperAimCard, 470},
+        {"gift-pack", 9, {{400, kOfferClose}, {430, kHomeShop}}, kStarterCard, 470},
+        {"subscription", 15, {}, kMonth, 400},
+        {"promotion", 8, {{400, kOfferClose}, {430, kHomeShop}}, kPromotionBuy, 520, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("double-") + c.name;
+        const fs::path data = NewData(name);
+        std::string platform = Delivered(std::to_string(c.product));
+        if (c.sale) {
+            json prefs = json::parse(ReadText(data / "prefs.json"));
+            prefs["ints"]["IsFirstOpenShopPanel"] = 0;
+            std::ofstream(data / "prefs.json") << prefs.dump(1);
+            platform = R"({"network_time": 1714640400000, "products": {")" + std::to_string(c.product) +
+                       R"(": "delivered"}})";
+        }
+        const State before = Read(data);
+        std::vector<Tap> taps = c.before;
+        taps.push_back({c.at, c.button});
+        taps.push_back({c.at + 4, c.button});
+        const Outcome r = Play(data, name, platform, taps);
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        EXPECT_EQ(r.Count("activity pay("), 1) << r.log;
+        EXPECT_EQ(r.Count("activity pay(" + std::to_string(c.product) + ")"), 1);
+        ExpectGranted(
+            c.product, before, r,
+            c.product == 9 ? std::vector<std::string>{"IsBuyNewPlayerGift"} : std::vector<std::string>{});
+    }
+}
+
 }  // namespace

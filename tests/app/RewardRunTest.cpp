@@ -248,4 +248,36 @@ TEST_F(FreeCoinsRunTest, TheFirstBoxPaysTheDaysFirstAmountAndItsButtonsComeTwoSe
     EXPECT_EQ(Saved("CoinsNumber"), start + Amount(0));
 }
 
+// The login gift's video given up (the platform says nothing), its panel closed, and a success
+// for it a minute later: it grants nothing and opens nothing over the game.
+TEST_F(RewardRunTest, AGivenUpLoginGiftVideoPaysNothingWhenItsSuccessComesAfterThePanelClosed) {
+    StartTwoDaysEarlier();
+    // An ad-free player (the save's owned marker): no idle interstitial comes between and ends
+    // the video's wait.
+    {
+        const fs::path save = dir_ / "data" / "save.json";
+        auto j = nlohmann::json::parse(testsupport::ReadText(save));
+        j["RemoveAD"] = {{"type", "int"}, {"value", 0x5A3C71}};
+        std::ofstream(save) << j.dump(1);
+        fs::remove(dir_ / "data" / "save.json.bac");
+    }
+    const int start = Saved("CoinsNumber").get<int>();
+    Tap(kDailyGiftFrame + 40, kDailyVideo);
+    Tap(kDailyGiftFrame + 80, kDailyClose);
+    const int late = (kDailyGiftFrame + 40) / 60 + 60;  // seconds on the host's clock
+    const std::string platform =
+        R"({"video": {"ready": true, "outcome": "cancelled"}, "switches": {"incentive_ad_2": true},
+            "results": [{"at": )" +
+        std::to_string(late) + R"(, "code": 5, "msg": "signin"}]})";
+    const GameRun r = Play("2026-12-26", (late + 3) * 60, platform);
+    EXPECT_EQ(Count(r.log, "activity showVideo(signin)"), 1) << r.log;
+    EXPECT_EQ(Count(r.log,
+                    "video result after the video of signin dropped: dailyGift_panel closed, "
+                    "nothing granted"),
+              1)
+        << r.log;
+    EXPECT_EQ(Saved("CoinsNumber"), start);
+    EXPECT_EQ(Saved("DailyGiftAdTrack"), 0);
+}
+
 }  // namespace

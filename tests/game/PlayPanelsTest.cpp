@@ -3,9 +3,13 @@
 // level-end coins and stars, which videos and interstitials are asked for, and the back key.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include "bridges/AdConstants.h"
+#include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VTools.h"
@@ -16,6 +20,7 @@
 #include "game/screens/MPausePanel.h"
 #include "game/screens/MRevivePanel.h"
 #include "game/store/MGiftTipsPanel.h"
+#include "game/store/MPayRequest.h"
 #include "game/store/MRatePanels.h"
 #include "game/store/MRewardPanels.h"
 #include "game/store/MShopPanel.h"
@@ -216,7 +221,7 @@ TEST_F(PlayPanelsTest, CoinReviveTakesTheCoinsBeforeTheReviveRuns) {
     EXPECT_EQ(coinsWhenRevived, 150);
 }
 
-TEST_F(PlayPanelsTest, VideoReviveRunsOnceAndALateRewardPaysCoins) {
+TEST_F(PlayPanelsTest, VideoReviveRunsOnceAndALateRewardGrantsNothing) {
     Use(Script());
     int revived = 0;
     auto revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [&] { ++revived; })});
@@ -229,8 +234,21 @@ TEST_F(PlayPanelsTest, VideoReviveRunsOnceAndALateRewardPaysCoins) {
     const int coins = archive()->GameCoin();
     revive->WatchAdSuccessed();  // a reward that arrives with the panel closed
     EXPECT_EQ(revived, 1);
-    EXPECT_EQ(archive()->GameCoin(), coins + 20);
-    EXPECT_TRUE(StepUntil([&] { return ui_->GetPanel<MGiftTipsPanel>()->isOpened(); }));
+    EXPECT_EQ(archive()->GameCoin(), coins);
+
+    // Given up without a word from the platform, the panel closed as the level fails, and the
+    // success for it later: nothing revives, nothing pays, nothing opens.
+    Use(R"({"video": {"ready": true, "outcome": "cancelled"}, "switches": {"incentive_ad_2": true}})");
+    revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [&] { ++revived; })});
+    revive->view()->video_button()->onClick.Invoke();
+    Settle();
+    ui_->ClosePanel<MRevivePanel>(true);
+    ASSERT_TRUE(WaitClosed<MRevivePanel>());
+    DravikCallbackManager::Instance()->OnSuccess(AdConstants::RESULT_CODE_VIDEO, MRevivePanel::PAGE);
+    Settle();
+    EXPECT_EQ(revived, 1);
+    EXPECT_EQ(archive()->GameCoin(), coins);
+    EXPECT_FALSE(ui_->GetPanel<MGiftTipsPanel>()->isOpened());
 
     Use(Script("relive"));
     revive = OpenAndWait<MRevivePanel>({MRevivePanel::ReviveArgs(1, [&] { ++revived; })});
@@ -300,6 +318,26 @@ TEST_F(PlayPanelsTest, TheVideoBonusNeedsAGiftVideoAndPaysFourTimes) {
     EXPECT_EQ(archive()->GameCoin(), coins + 16);
     EXPECT_FALSE(Active(over->view()->videoPrize_button()));
     EXPECT_EQ(ui_->GetPanel<MGiftTipsPanel>()->args().number, 16);
+}
+
+// The level-end video bonus given up, the panel closed, and its success a minute later.
+TEST_F(PlayPanelsTest, AGivenUpVideoBonusPaysNothingWhenItsSuccessComesAfterTheClose) {
+    Use(R"({"video": {"ready": true, "outcome": "cancelled"}, "switches": {"incentive_ad_2": true}})");
+    auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(200, 2, true, 3)});
+    ASSERT_TRUE(Active(over->view()->videoPrize_button()));
+    Steps(60);
+    const int coins = archive()->GameCoin();
+    over->view()->videoPrize_button()->onClick.Invoke();
+    Settle();
+    ui_->ClosePanel<MOverPanel>(true);
+    ASSERT_TRUE(WaitClosed<MOverPanel>());
+    Steps(60 * 60);
+    engine::LogCapture log;
+    DravikCallbackManager::Instance()->OnSuccess(AdConstants::RESULT_CODE_VIDEO, MOverPanel::VIDEO_PAGE);
+    Settle();
+    EXPECT_EQ(archive()->GameCoin(), coins);
+    EXPECT_FALSE(ui_->GetPanel<MGiftTipsPanel>()->isOpened());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "nothing granted"));
 }
 
 TEST_F(PlayPanelsTest, LevelEndInterstitialsSkipPlayersWithoutAds) {
@@ -429,6 +467,67 @@ TEST_F(PlayPanelsTest, TheSocialPageRewardPaysTheOfferedSkinOrCoinsOnceAndThenOn
         ui_->ClosePanel<MHomePanel>(true);
         ASSERT_TRUE(WaitClosed<MHomePanel>());
     }
+}
+
+// The super-aim buttons of the pause and level-end panels: a second tap while the first purchase
+// waits sends nothing and finds the button greyed; a failed answer frees it again, and an owned
+// super aim is never asked for again.
+TEST_F(PlayPanelsTest, SuperAimButtonsSendOneRequestAtATime) {
+    Use(R"({"products": {"7": "failed"}})");
+    struct Site {
+        const char* name;
+        std::function<engine::Button*()> open;
+    };
+    const Site sites[] = {
+        {"pause", [&] { return OpenAndWait<MPausePanel>()->view()->superaim_button(); }},
+        {"level end",
+         [&] {
+             return OpenAndWait<MOverPanel>({MOverPanelArgs(120, 3, false, 3)})->view()->superaim_button();
+         }},
+    };
+    int sent = 0;
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.name);
+        engine::Button* buy = site.open();
+        ASSERT_TRUE(buy);
+        Steps(2);
+        ASSERT_TRUE(buy->IsInteractable());
+        buy->onClick.Invoke();
+        Steps(4);
+        EXPECT_FALSE(buy->IsInteractable()) << "busy while the purchase waits";
+        buy->onClick.Invoke();
+        EXPECT_EQ(Calls("pay", "7"), ++sent);
+        // Closed, the pause panel gives the clock back and the failed answer is handled.
+        ui_->ClosePanel(std::vector<framework::VEntry::Type>{}, true);
+        Settle();
+        EXPECT_FALSE(MPayRequest::InFlight()) << "a failed purchase frees the buttons";
+    }
+    archive()->SetToGoldAimPlayer();
+    EXPECT_FALSE(MPayRequest::Pay("7", nullptr));
+    EXPECT_EQ(Calls("pay", "7"), sent) << "super aim is sold once";
+}
+
+// A platform that never answers holds the buy buttons for the stated time on the game's
+// unscaled clock, and no longer.
+TEST_F(PlayPanelsTest, AnUnansweredPurchaseFreesTheBuyButtonsAfterItsTimeOut) {
+    Use(R"({"products": {"7": "unanswered"}})");
+    engine::Time::setTimeScale(0);  // the pause panel's clock
+    auto pause = OpenAndWait<MPausePanel>();
+    engine::Button* buy = pause->view()->superaim_button();
+    buy->onClick.Invoke();
+    const int frames = static_cast<int>(DravikCallbackManager::PAY_TIMEOUT_SECONDS * 60);
+    Steps(frames - 60);
+    EXPECT_TRUE(MPayRequest::InFlight());
+    EXPECT_FALSE(buy->IsInteractable());
+    buy->onClick.Invoke();
+    EXPECT_EQ(Calls("pay", "7"), 1);
+    engine::LogCapture log;
+    Steps(90);
+    EXPECT_FALSE(MPayRequest::InFlight());
+    EXPECT_TRUE(log.Contains("----->purchase of 7 no longer waits: no answer in 60 s"));
+    EXPECT_TRUE(buy->IsInteractable());
+    buy->onClick.Invoke();
+    EXPECT_EQ(Calls("pay", "7"), 2);
 }
 
 }  // namespace

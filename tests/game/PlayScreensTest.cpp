@@ -9,8 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "bridges/AdConstants.h"
+#include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
 #include "engine/runtime/Input.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIModule.h"
@@ -408,6 +411,59 @@ TEST_F(LevelStartTest, TheBackKeyUnderTheLevelStartPanelPausesThroughTheBar) {
     Frame();
     EXPECT_TRUE(Until([&] { return ui()->GetPanel<MPausePanel>()->isOpened(); }));
     EXPECT_TRUE(start()->isOpened());
+}
+
+// Given up without a word from the platform and their panels closed, videos of the level start
+// and of the bar's video prop pay nothing when their successes come a minute later.
+TEST_F(LevelStartTest, VideosWhosePanelsClosedPayNothingWhenTheirResultsComeLate) {
+    platform_.emplace(
+        R"({"video": {"ready": true, "outcome": "cancelled"}, "switches": {"incentive_ad_2": true}})");
+    StartLevel2();
+    auto* receiver = DravikCallbackManager::Instance();
+    engine::LogCapture log;
+
+    start()->AddBallPlayGame();
+    SettleVideo();
+    ui()->ClosePanel<MGameStartPanel>(true);
+    Frames(60 * 60);
+    receiver->OnSuccess(AdConstants::RESULT_CODE_VIDEO, MGameStartPanel::VIDEO_PLACEMENT);
+    SettleVideo();
+    EXPECT_EQ(start()->watchADVideoTimes(), 0);
+    EXPECT_EQ(ExtraBalls(), 0);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                             "video result after the video of addball dropped: gamestart_panel closed, "
+                             "nothing granted"));
+
+    ReopenBar();
+    auto panel = bar();
+    ASSERT_TRUE(Until([&] { return panel->view()->video_button()->interactable(); }, 30 * 60));
+    const int key = panel->PropKey();
+    const unsigned owned = archive()->GetPropBtnCount(key);
+    panel->OnWatchAds();
+    SettleVideo();
+    ui()->ClosePanel<MGamePanel>(true);
+    Frames(60 * 60);
+    receiver->OnSuccess(AdConstants::RESULT_CODE_VIDEO, MGamePanel::VIDEO_PLACEMENT);
+    SettleVideo();
+    EXPECT_EQ(panel->viewVideoTimes(), 0);
+    EXPECT_EQ(archive()->GetPropBtnCount(key), owned);
+    EXPECT_FALSE(ui()->GetPanel<MGiftTipsPanel>()->isOpened());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "video result after the video of items dropped: "));
+}
+
+// The level start's super-aim offer: a double tap sends one request.
+TEST_F(LevelStartTest, ADoubleTapOnTheSuperAimOfferSendsOneRequest) {
+    platform_.emplace(R"({"products": {"7": "delivered"}})");
+    StartLevel2();
+    engine::Button* buy = start()->view()->superAim_button();
+    ASSERT_TRUE(buy);
+    buy->onClick.Invoke();
+    Frames(4);
+    EXPECT_FALSE(buy->IsInteractable());
+    buy->onClick.Invoke();
+    SettleVideo();
+    EXPECT_EQ(platform_->FirstArgs("activity", "pay"), std::vector<std::string>{"7"});
+    EXPECT_TRUE(archive()->IsSuperAimPlayer());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // exactly once and only for a watched video, and what each shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -494,6 +495,59 @@ TEST_F(PrizeBoxWithoutTableTest, ALaterVideoPaysTwentyAndTheCountdownIsTwentyFiv
     const int next = Coins();
     panel->view()->left_button()->onClick.Invoke();
     EXPECT_EQ(Coins(), next + 20);
+}
+
+// A video given up without a word from the platform, its panel closed, and a success for it a
+// minute later: no site pays, and the log says why.
+class LateVideoTest : public RewardPanelsTest {
+  protected:
+    LateVideoTest()
+        : RewardPanelsTest(R"({"video": {"ready": true, "outcome": "cancelled"},
+                              "switches": {"incentive_ad_2": true}})") {}
+};
+
+TEST_F(LateVideoTest, AVideoWhosePanelClosedPaysNothingWhenItsResultComesLate) {
+    archive()->DailyLoginTrack(2);
+    archive()->MADDailyPropKey(10003);
+    struct Site {
+        const char* placement;
+        std::function<std::shared_ptr<MPanel>()> open;
+        std::function<engine::Button*(MPanel&)> watch;
+    };
+    const std::shared_ptr<engine::Sprite> icon = store::Sprite(store::GAME_ATLAS, "icon_prop_3");
+    const Site sites[] = {
+        {MDailyGiftPanel::VIDEO_PLACEMENT,
+         [&] { return std::shared_ptr<MPanel>(OpenAndWait<MDailyGiftPanel>()); },
+         [](MPanel& p) { return static_cast<MDailyGiftPanel&>(p).view()->video_button(); }},
+        {MFreegemPanel::VIDEO_PLACEMENT,
+         [&] { return std::shared_ptr<MPanel>(OpenAndWait<MFreegemPanel>()); },
+         [](MPanel& p) { return static_cast<MFreegemPanel&>(p).view()->watch_button(); }},
+        {MAdPropPrizePanel::VIDEO_PLACEMENT,
+         [&] { return std::shared_ptr<MPanel>(OpenAndWait<MAdPropPrizePanel>({icon})); },
+         [](MPanel& p) { return static_cast<MAdPropPrizePanel&>(p).view()->watch_button(); }},
+    };
+    for (const Site& site : sites) {
+        auto panel = site.open();
+        SCOPED_TRACE(panel->prefabName());
+        const int coins = Coins(), videos = archive()->MADVideoCount();
+        const unsigned props = archive()->GetPropBtnCount(10003);
+        site.watch(*panel)->onClick.Invoke();
+        Settle();
+        ui_->ClosePanel(std::static_pointer_cast<VPanel>(panel), true, nullptr);
+        Steps(60 * 60);
+        engine::LogCapture log;
+        DravikCallbackManager::Instance()->OnSuccess(AdConstants::RESULT_CODE_VIDEO, site.placement);
+        Settle();
+        EXPECT_EQ(Coins(), coins);
+        EXPECT_EQ(archive()->MADVideoCount(), videos);
+        EXPECT_EQ(archive()->GetPropBtnCount(10003), props);
+        EXPECT_EQ(archive()->DailyGiftAdTrack(), 0);
+        EXPECT_FALSE(ui_->GetPanel<MGiftTipsPanel>()->isOpened());
+        EXPECT_FALSE(ui_->GetPanel<MAdPrizePanel>()->isOpened());
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                                 std::string("video result after the video of ") + site.placement +
+                                     " dropped: " + panel->prefabName() + " closed, nothing granted"));
+    }
 }
 
 }  // namespace

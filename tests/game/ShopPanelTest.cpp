@@ -152,8 +152,8 @@ TEST_F(ShopPanelTest, CancelledOrFailedRequestLeavesNothingArmedForALaterDeliver
         const char* name;
         engine::Button* (MShopPanelView::*button)() const;
     };
-    // 14 is cancelled and 12 fails; then super aim is bought from another screen, with no
-    // callback of its own, and a coin pack from this one.
+    // 9 is delivered; then 14 is cancelled or 12 fails, and super aim is bought from another
+    // screen, with no callback of its own.
     for (const Case& c : {Case{"cancelled", &MShopPanelView::luxury_super_button},
                           Case{"failed", &MShopPanelView::high_gift_button}}) {
         SCOPED_TRACE(c.name);
@@ -162,8 +162,14 @@ TEST_F(ShopPanelTest, CancelledOrFailedRequestLeavesNothingArmedForALaterDeliver
         DataRecord::IsBuyPlayGift(1);
         Close();
         Open();
+        const size_t sent = Pays().size();
         View().new_gift_button()->onClick.Invoke();  // asks 9 ...
-        (View().*c.button)()->onClick.Invoke();      // ... replaced by a request that does not go through
+        (View().*c.button)()->onClick.Invoke();      // ... and a tap while it waits sends nothing
+        EXPECT_EQ(Pays().size(), sent + 1);
+        EXPECT_EQ(Pays().back(), "9");
+        Settle();
+        DataRecord::IsBuyNewPlayerGift(0);
+        (View().*c.button)()->onClick.Invoke();  // a request that does not go through
         Settle();
         EXPECT_FALSE(DravikCallbackManager::Instance()->HasAction(AdConstants::KEY_ACTION_PAY_COINS));
         SDKManager::Instance()->Pay("7");
@@ -177,18 +183,23 @@ TEST_F(ShopPanelTest, ACallbackRunsOnlyForTheProductItAskedFor) {
     Open();
     // Asked for 9, cancelled on the device side but no failure reported; then 7 arrives.
     int ran = 0;
+    auto* receiver = DravikCallbackManager::Instance();
+    // The answer that ends a request's wait, so that the next one can be sent.
+    auto answered = [receiver] { receiver->DealFailure(AdConstants::ERROR_CODE_FAILED, "9"); };
     MPayRequest::Pay("12", [&ran] { ++ran; });  // fails: cleared
     Settle();
     MPayRequest::Pay("9", [&ran] { ++ran; });
-    DravikCallbackManager::Instance()->DealProductCallback("7");
+    receiver->DealProductCallback("7");
     EXPECT_EQ(ran, 0);
-    EXPECT_FALSE(DravikCallbackManager::Instance()->HasAction(AdConstants::KEY_ACTION_PAY_COINS));
+    EXPECT_FALSE(receiver->HasAction(AdConstants::KEY_ACTION_PAY_COINS));
+    answered();
     // An unknown delivered id grants nothing and runs nothing.
     const int coins = archive()->GameCoin();
     MPayRequest::Pay("9", [&ran] { ++ran; });
-    DravikCallbackManager::Instance()->DealProductCallback("999");
+    receiver->DealProductCallback("999");
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(archive()->GameCoin(), coins);
+    answered();
     MPayRequest::Pay("9", [&ran] { ++ran; });
     DravikCallbackManager::Instance()->DealProductCallback("9");
     EXPECT_EQ(ran, 1);
