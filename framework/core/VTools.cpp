@@ -45,6 +45,15 @@ std::string VTools::GetLanguageText(int key, engine::SystemLanguage language, co
     return args.empty() ? text : Format(text, args);
 }
 
+std::string VTools::GetCountText(int key, long long count, engine::SystemLanguage language) {
+    const Args args{std::to_string(count)};
+    if (count == 1) {
+        std::string one = GetLanguageText(key + kOneCountKeyOffset, language, args);
+        if (!one.empty()) return one;
+    }
+    return GetLanguageText(key, language, args);
+}
+
 std::string VTools::Prefixed(std::string_view prefix, long long n) {
     std::string out(prefix);
     out += std::to_string(n);

@@ -34,6 +34,13 @@ class VTools {
     // The same in `language`; Unknown means the current language.
     static std::string GetLanguageText(int key, engine::SystemLanguage language, const Args& args = {});
 
+    // A text that counts something, formatted with the count as "{0}". Its form for a count of
+    // one is the row at `key` + kOneCountKeyOffset ("1 row left" beside "{0} rows left"); a text
+    // without that row reads the same for every count.
+    static constexpr int kOneCountKeyOffset = 1000000;
+    static std::string GetCountText(int key, long long count,
+                                    engine::SystemLanguage language = engine::SystemLanguage::Unknown);
+
     // Composite formatting: "{0}", "{1}" ... become the arguments, "{{" and "}}" single braces.
     // A placeholder without an argument, or a malformed one, stays as written and is logged.
     static std::string Format(std::string_view text, const Args& args);

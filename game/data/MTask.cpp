@@ -47,7 +47,9 @@ std::string MTask::DescribeWith(int value) const {
     return VTools::GetLanguageText(_preTaskData->describe, {std::to_string(value)});
 }
 
-std::string MTask::describe() const { return DescribeWith(_taskInfo.animValue); }
+std::string MTask::describe() const {
+    return _preTaskData ? VTools::GetCountText(_preTaskData->describe, _taskInfo.animValue) : "";
+}
 
 void MTask::DoInitTask() {
     if (_isInited) return;

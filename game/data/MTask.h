@@ -17,6 +17,13 @@ struct MTaskInfo {
     int level = 0;
 
     bool IsCompleted() const { return preValue >= animValue; }
+    // The counter as the task list shows it: it keeps counting past the target, the list stops
+    // at the target ("3/3", never "11/3").
+    int ShownValue() const { return preValue < animValue ? preValue : animValue; }
+    std::string ProgressText() const {
+        return std::to_string(ShownValue()) + "/" + std::to_string(animValue);
+    }
+    float ShownFill() const { return animValue > 0 ? static_cast<float>(ShownValue()) / animValue : 1.0f; }
 };
 
 // A daily task chain: a counter that grows over the day and the steps of the task table that

@@ -216,6 +216,11 @@ void MGamePanel::InitPropBtnComponents() {
     }
 }
 
+void MGamePanel::UpdateLanguage() {
+    if (!MV) MV = engine::Ref<MGamePanelView>(GetView<MGamePanelView>());
+    if (MV && MV->checkpoint_text()) MV->checkpoint_text()->text = VTools::GetLanguageText(CHECKPOINT_TEXT);
+}
+
 void MGamePanel::Open(bool direct, const ObjectArray& args) {
     MPanel::Open(direct, args);
     auto ui = V::UIModule();
@@ -789,8 +794,7 @@ void MGamePanel::OnCheckPoint(int) {
 }
 
 void MGamePanel::onChangeRemainRow(int rows) {
-    if (MV && MV->rows_text())
-        MV->rows_text()->text = VTools::GetLanguageText(ROWS_TEXT, {std::to_string(rows + 1)});
+    if (MV && MV->rows_text()) MV->rows_text()->text = VTools::GetCountText(ROWS_TEXT, rows + 1);
 }
 
 void MGamePanel::OnClosedDeadWarning() { MyTools::Easy2SeeLogWhatYouWant2See("显示警告提示！"); }

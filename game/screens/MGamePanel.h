@@ -49,6 +49,7 @@ class MGamePanelView : public framework::VUIView {
     MGP_FIELD(engine::Image, videoprop_image)
     MGP_FIELD(engine::Image, videoCD_image)
     MGP_FIELD(engine::RectTransform, checkpoint_animation)
+    MGP_FIELD(engine::Text, checkpoint_text)
     MGP_FIELD(engine::RectTransform, guidehelp_recttransform)
     MGP_FIELD(engine::RectTransform, guidehelp2_recttransform)
     MGP_FIELD(engine::Image, guideball_image)
@@ -90,6 +91,7 @@ class MGamePanel : public MPanel {
   public:
     static constexpr int LEVEL_TEXT = 104003;
     static constexpr int ROWS_TEXT = 104002;
+    static constexpr int CHECKPOINT_TEXT = 104004;
     static constexpr int NO_VIDEO_TEXT = 102027;
     static constexpr int SUPER_AIM_TITLE = 102019;
     static constexpr int SUPER_AIM_TRIAL = 102020;
@@ -116,6 +118,7 @@ class MGamePanel : public MPanel {
     void DoStart() override;
     void DoUpdate() override;
     void Open(bool direct, const framework::ObjectArray& args) override;
+    void UpdateLanguage() override;
     void Opened() override;
     void Close(bool direct) override;
     void DoDestroy() override;

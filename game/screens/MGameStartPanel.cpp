@@ -251,8 +251,7 @@ void MGameStartPanel::Opened() {
     _addBallCount = FIRST_ADD_BALLS + ADD_BALLS_STEP * _watchADVideoTimes;
     ShowAddBallCount();
     if (MV && MV->Max_text() && _AddBallRowData && _AddBallRowData->AddBall.size() >= 4)
-        MV->Max_text()->text =
-            VTools::GetLanguageText(MAX_BALLS_TEXT, {std::to_string(_AddBallRowData->AddBall[3])});
+        MV->Max_text()->text = VTools::GetCountText(MAX_BALLS_TEXT, _AddBallRowData->AddBall[3]);
     auto archive = V::ArchiveModule<MArchiveModule>();
     if (MV) screens::SetActive(MV->superAim_button(), !(archive && archive->IsSuperAimPlayer()));
 }

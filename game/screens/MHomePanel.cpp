@@ -91,6 +91,7 @@ void MHomePanel::UpdateLanguage() {
     if (engine::Text* t = MV->continue_text()) t->text = VTools::GetLanguageText(PLAY_TEXT);
     if (engine::Text* t = MV->stage_text()) t->text = VTools::GetLanguageText(STAGE_TEXT);
     if (engine::Text* t = MV->task_text()) t->text = VTools::GetLanguageText(TASK_TEXT);
+    if (engine::Text* t = MV->title_text()) t->text = VTools::GetLanguageText(TITLE_TEXT);
 }
 
 void MHomePanel::Open(bool direct, const ObjectArray& args) {

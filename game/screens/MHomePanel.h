@@ -39,6 +39,7 @@ class MHomePanelView : public framework::VUIView {
     engine::Button* qxtask_button() const { return GetField<engine::Button>("qxtask_button"); }
     engine::Button* task_button() const { return GetField<engine::Button>("task_button"); }
     engine::Text* task_text() const { return GetField<engine::Text>("task_text"); }
+    engine::Text* title_text() const { return GetField<engine::Text>("title_text"); }
     engine::RectTransform* taskredpoint_recttransform() const {
         return GetField<engine::RectTransform>("taskredpoint_recttransform");
     }
@@ -58,7 +59,7 @@ class MHomePanel : public MPanel {
     ENGINE_TYPE(MHomePanel, MPanel)
   public:
     static constexpr int PLAY_TEXT = 100005, LEVEL_TEXT = 100006, CONTINUE_TEXT = 100007, STAGE_TEXT = 100002;
-    static constexpr int TASK_TEXT = 117001;
+    static constexpr int TASK_TEXT = 117001, TITLE_TEXT = 100008;
     static constexpr int MAX_FREE_VIDEOS = 14;
     static constexpr const char* SCENE_MARK = "BO5";
     static constexpr const char* FREE_PAGE = "free";

@@ -53,10 +53,8 @@ void MTaskComp::InitComp() {
     if (engine::Text* num = MV->num_text()) num->text = "+ " + std::to_string(row ? row->reward : 0);
     _info = _task->GetReadOnlyTaskInfo();
     if (engine::Text* content = MV->content_text()) content->text = _task->describe();
-    if (engine::Slider* bar = MV->bar_slider())
-        bar->setValue(static_cast<float>(_info.preValue) / static_cast<float>(_info.animValue));
-    if (engine::Text* progress = MV->pro_text())
-        progress->text = std::to_string(_info.preValue) + "/" + std::to_string(_info.animValue);
+    if (engine::Slider* bar = MV->bar_slider()) bar->setValue(_info.ShownFill());
+    if (engine::Text* progress = MV->pro_text()) progress->text = _info.ProgressText();
 
     engine::Button* button = MV->act_button();
     // One listener at a time, whichever the state asks for.

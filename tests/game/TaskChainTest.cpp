@@ -28,7 +28,9 @@ const char* kTasks =
 const char* kTexts =
     "key,chinese,english\n"
     "117004,获得{0}颗星星,Collect {0} stars\n"
-    "117005,三星通过第{0}关,Clear level {0} with 3 stars\n";
+    "117005,三星通过第{0}关,Clear level {0} with 3 stars\n"
+    "117006,使用{0}次道具,Use props {0} times\n"
+    "1117006,使用{0}次道具,Use a prop once\n";
 
 class TaskChainTest : public DataFixture {
   protected:
@@ -127,6 +129,35 @@ TEST_F(TaskChainTest, EveryChainCountsItsDeedAndPaysItsFirstStep) {
             EXPECT_TRUE(c.task->IsAllFinished());
         }
         EXPECT_EQ(archive()->GetTaskProgress(c.task->taskType(), {})[1], 1);
+    }
+}
+
+// The task item shows the step's target in a text for one or for many, and a counter that ran
+// past the target as the target itself.
+TEST_F(TaskChainTest, DescriptionAndProgressReadRight) {
+    auto props = tasks()->GetUsePropTask();
+    EXPECT_EQ(props->describe(), "Use a prop once");
+    props->AddTaskProcess(11);
+    EXPECT_EQ(props->GetReadOnlyTaskInfo().ProgressText(), "1/1");
+    Claim(*props);
+    EXPECT_EQ(props->describe(), "Use props 3 times");
+    EXPECT_EQ(props->GetReadOnlyTaskInfo().ProgressText(), "3/3");
+
+    struct Case {
+        int counter, target;
+        const char* text;
+        float fill;
+    };
+    const Case cases[] = {
+        {0, 3, "0/3", 0.0f},  {2, 3, "2/3", 2.0f / 3.0f},  {3, 3, "3/3", 1.0f},
+        {11, 3, "3/3", 1.0f}, {250, 100, "100/100", 1.0f},
+    };
+    for (const Case& c : cases) {
+        MTaskInfo info;
+        info.preValue = c.counter;
+        info.animValue = c.target;
+        EXPECT_EQ(info.ProgressText(), c.text) << c.counter << "/" << c.target;
+        EXPECT_FLOAT_EQ(info.ShownFill(), c.fill) << c.counter << "/" << c.target;
     }
 }
 
