@@ -132,9 +132,13 @@ class TaskPanelTest : public ShippedPanelFixture {
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->num_text()->text, "+ " + std::to_string(row.reward));
         const int shown = type == "2" ? level : row.requirement;
-        EXPECT_EQ(view->content_text()->text, VTools::GetLanguageText(row.describe, {std::to_string(shown)}));
-        EXPECT_NE(view->content_text()->text.find(std::to_string(shown)), std::string::npos);
-        EXPECT_EQ(view->pro_text()->text, std::to_string(counter) + "/" + std::to_string(row.requirement));
+        // The level chain names a level; the others count their target (a text of its own for one).
+        EXPECT_EQ(view->content_text()->text,
+                  type == "2" ? VTools::GetLanguageText(row.describe, {std::to_string(shown)})
+                              : VTools::GetCountText(row.describe, shown));
+        // A counter past the target shows as the target.
+        const int reached = std::min(counter, row.requirement);
+        EXPECT_EQ(view->pro_text()->text, std::to_string(reached) + "/" + std::to_string(row.requirement));
         engine::Slider* bar = view->bar_slider();
         const float ratio = static_cast<float>(counter) / static_cast<float>(row.requirement);
         EXPECT_FLOAT_EQ(bar->value(), std::clamp(ratio, bar->minValue(), bar->maxValue()));
