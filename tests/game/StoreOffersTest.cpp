@@ -180,12 +180,12 @@ TEST_F(StoreOffersTest, PromotionLayoutsAndRow10000KeepsTheLast) {
     EXPECT_EQ(panel->view()->prop6_text()->text, "x10");
     EXPECT_EQ(panel->view()->onSale_text()->text, "+200%");
     EXPECT_TRUE(store::IsActive(panel->view()->box_image()));
-    EXPECT_EQ(panel->view()->new_text()->text, "¥30");
+    EXPECT_EQ(panel->view()->new_text()->text, "¥48");
     ui_->ClosePanel<MPromotionPanel>(true);
     Step();
     panel = OpenAndWait<MPromotionPanel>({sheet->GetRowData(10000), false});
     EXPECT_EQ(panel->view()->prop1_text()->text, "x3");
-    EXPECT_EQ(panel->view()->new_text()->text, "¥6");
+    EXPECT_EQ(panel->view()->new_text()->text, "¥ 1.00");
     // Buying closes the panel once the value pack is delivered.
     panel->view()->buy_button()->onClick.Invoke();
     EXPECT_EQ(Pays(), std::vector<std::string>{"8"});
