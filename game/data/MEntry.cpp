@@ -262,12 +262,18 @@ void MEntry::OnGamingSceneEntered(const std::shared_ptr<GamingScene>& scene) {
     // would close the bar again once its own open completes.
     if (restorable || !firstTime) AutoOpenValidPanel(scene);
     if (firstTime && !restorable) {
-        scene->StartGame(BlockMgrType::stageBlockMgr, FIRST_LEVEL_KEY);
         engine::Ref<MEntry> ref(this);
-        if (auto ui = V::UIModule())
-            ui->OpenPanel<MGamePanel>(false, [ref](const VPanelPtr&) {
-                if (MEntry* self = ref.get()) self->DealForNewDayLogin();
-            });
+        auto newDay = [ref](const VPanelPtr&) {
+            if (MEntry* self = ref.get()) self->DealForNewDayLogin();
+        };
+        // A first level that cannot start leaves the newcomer at home, with its tip.
+        const bool started = scene->StartGame(BlockMgrType::stageBlockMgr, FIRST_LEVEL_KEY);
+        if (auto ui = V::UIModule()) {
+            if (started)
+                ui->OpenPanel<MGamePanel>(false, newDay);
+            else
+                ui->OpenPanel<MHomePanel>(true, newDay);
+        }
     }
     AdjustRecord::Instance().Init();
     CheckSubscriptState();
@@ -290,14 +296,18 @@ void MEntry::AutoOpenValidPanel(const std::shared_ptr<GamingScene>& scene) {
         return;
     }
     const int key = levels[static_cast<size_t>(message->sortIndex() - 1)]->key;
+    bool started = false;
     if (message->key() == key) {
-        scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
+        started = scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
         engine::Log::Info("存档信息顺序与key值正确，从存档打开，打开游戏界面。");
     } else {
-        scene->StartGame(BlockMgrType::stageBlockMgr, key);
+        started = scene->StartGame(BlockMgrType::stageBlockMgr, key);
         engine::Log::Info("存档信息顺序与key值错乱，重新打开关卡，清楚存档，打开游戏界面。");
     }
-    ui->OpenPanel<MGamePanel>(false, newDay);
+    if (started)
+        ui->OpenPanel<MGamePanel>(false, newDay);
+    else
+        ui->OpenPanel<MHomePanel>(true, newDay);
 }
 
 void MEntry::CheckSubscriptState() {

@@ -177,12 +177,11 @@ void MTask::GoToAction() {
     // The same rule as the start-up restore, so an unfinished last level is resumed here too.
     if (auto message = archive->GetRestorableStageMessage(levelCount);
         message && message->key() == levels[static_cast<size_t>(message->sortIndex() - 1)]->key) {
-        scene->RestoreGame(BlockMgrType::stageBlockMgr, message->key());
-        ui->OpenPanel<MGamePanel>(false);
+        if (scene->RestoreGame(BlockMgrType::stageBlockMgr, message->key())) ui->OpenPanel<MGamePanel>(false);
         return;
     }
     const int n = (unlocked < 1 || unlocked > levelCount) ? 1 : unlocked;
-    scene->StartGame(BlockMgrType::stageBlockMgr, levels[static_cast<size_t>(n - 1)]->key);
+    if (!scene->StartGame(BlockMgrType::stageBlockMgr, levels[static_cast<size_t>(n - 1)]->key)) return;
     ui->ClosePanel<MTaskPanel>(false);
     ui->OpenPanel<MGamePanel>(false);
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/Screen.h"
 #include "framework/core/V.h"
 #include "framework/core/VLogSwitch.h"
+#include "framework/core/VTools.h"
 #include "framework/ui_data/VAudioModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "framework/ui_data/VUIModule.h"
@@ -22,6 +23,7 @@
 #include "game/play/blocks/BaseBlockMgr.h"
 #include "game/play/blocks/BounceFactory.h"
 #include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MRevivePanel.h"
@@ -195,7 +197,19 @@ bool GamingScene::StartGame(BlockMgrType type, int key) {
     LogInfo("GamingScene StartGame " + std::to_string(key));
     _restored = false;
     CreateBlockMgr(type, key);
+    if (!LevelCanStart(key)) return false;
     return RestartGame();
+}
+
+bool GamingScene::LevelCanStart(int key) {
+    const std::string why = _blockMgr ? _blockMgr->CannotStartReason() : "no block manager for it";
+    if (why.empty()) return true;
+    engine::Log::Error("GamingScene level " + std::to_string(key) + " not started: " + why);
+    DestroyBlockMgr();
+    if (auto ui = V::UIModule())
+        ui->OpenPanel<MErrorTipPanel>(
+            false, nullptr, {ErrorTipArgs(VTools::GetLanguageText(LEVEL_NOT_STARTED_TEXT), nullptr)});
+    return false;
 }
 
 bool GamingScene::RestartGame() {
@@ -212,11 +226,13 @@ bool GamingScene::RestartGame() {
     return true;
 }
 
-void GamingScene::RestoreGame(BlockMgrType type, int key) {
+bool GamingScene::RestoreGame(BlockMgrType type, int key) {
     LogInfo("GamingScene RestoreGame " + std::to_string(key));
     _restored = true;
     CreateBlockMgr(type, key);
+    if (!LevelCanStart(key)) return false;
     Back2LastStep();
+    return true;
 }
 
 void GamingScene::Back2LastStep() {

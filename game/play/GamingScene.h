@@ -20,6 +20,8 @@ class GamingScene : public GameScene {
     ENGINE_TYPE(GamingScene, GameScene)
   public:
     static constexpr int SCENE_KEY = 10001;
+    // The error tip's text for a level that cannot be played.
+    static constexpr int LEVEL_NOT_STARTED_TEXT = 112014;
     explicit GamingScene(framework::VSceneLoaderPtr loader);
     ~GamingScene() override;
 
@@ -53,7 +55,8 @@ class GamingScene : public GameScene {
     virtual void NotifyChangeShootState(bool isBeginShoot, bool hasExtralBall);
     virtual bool StartGame(BlockMgrType type, int key);
     virtual bool RestartGame();
-    virtual void RestoreGame(BlockMgrType type, int key);
+    // False, with nothing started, when the level cannot be played (see LevelCanStart).
+    virtual bool RestoreGame(BlockMgrType type, int key);
     virtual void Deal2EndOfTurn(bool saveOnly);
     virtual void CreateNextLine(const framework::ObjectArray& args);
     virtual void FailedCheck(engine::Transform* transform);
@@ -83,6 +86,10 @@ class GamingScene : public GameScene {
 
     // Manager life.
     void CreateBlockMgr(BlockMgrType type, int key);
+    // A level without a row, or with a number below 1, is never played: it would start on an
+    // empty board and pay for a win at once. Such a level is logged, the player sees the error
+    // tip and the new block manager goes; the caller leaves for the list or home.
+    bool LevelCanStart(int key);
     void DestroyBlockMgr();
     void CreateBallMgr();
     void DestroyBallMgr();

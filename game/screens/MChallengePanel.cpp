@@ -89,8 +89,13 @@ void MItemChallComponent::OnClick() {
     ui->ClosePanel<MChallengePanel>(false, [key](const VPanelPtr&) {
         auto scene = screens::CurrentGamingScene();
         if (!scene) return;
-        scene->StartGame(BlockMgrType::stageBlockMgr, key);
-        if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+        auto ui = V::UIModule();
+        if (!ui) return;
+        // A level that cannot start sends the player back to the list, with its tip.
+        if (scene->StartGame(BlockMgrType::stageBlockMgr, key))
+            ui->OpenPanel<MGamePanel>(false);
+        else
+            ui->OpenPanel<MChallengePanel>(false);
     });
 }
 

@@ -174,9 +174,10 @@ void MHomePanel::OnPlayClassic() {
     // With every level unlocked the count runs past the list: the last level is the highest.
     const int index = std::min<int>(u, static_cast<int>(levels.size())) - 1;
     if (index >= 0 && levels[index]->sortIndex <= u) {
-        if (auto scene = screens::CurrentGamingScene())
-            scene->StartGame(BlockMgrType::stageBlockMgr, levels[index]->key);
-        if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+        // A level that cannot start leaves the player here, with its tip.
+        auto scene = screens::CurrentGamingScene();
+        if (!scene || scene->StartGame(BlockMgrType::stageBlockMgr, levels[index]->key))
+            if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
     }
     MADStartLevelModule::CheckAndShowAD();
 }
@@ -186,8 +187,9 @@ void MHomePanel::OnPlayRestoreGame() {
     int key = 0;
     if (auto archive = V::ArchiveModule<MArchiveModule>())
         if (auto record = archive->GetStageMessageFromJsonUtility()) key = record->_key;
-    if (auto scene = screens::CurrentGamingScene()) scene->RestoreGame(BlockMgrType::stageBlockMgr, key);
-    if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
+    auto scene = screens::CurrentGamingScene();
+    if (!scene || scene->RestoreGame(BlockMgrType::stageBlockMgr, key))
+        if (auto ui = V::UIModule()) ui->OpenPanel<MGamePanel>(false);
 }
 
 void MHomePanel::Opened() {

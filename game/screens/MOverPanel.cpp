@@ -363,8 +363,9 @@ void MOverPanel::OnNextAction() {
         auto data = MM::MDataAssetModule();
         const int rows = data ? static_cast<int>(data->levelInfoDataList().size()) : 0;
         auto scene = screens::CurrentGamingScene();
-        if (sortIndex > 0 && sortIndex < rows && scene) {
-            scene->StartGame(BlockMgrType::stageBlockMgr, data->levelInfoDataList()[sortIndex]->key);
+        // A next level that cannot start sends the player home, with its tip.
+        if (sortIndex > 0 && sortIndex < rows && scene &&
+            scene->StartGame(BlockMgrType::stageBlockMgr, data->levelInfoDataList()[sortIndex]->key)) {
             if (ui) ui->OpenPanel<MGamePanel>(false);
         } else {
             DataRecord::IsFirstOpenHome = counters::Add(DataRecord::IsFirstOpenHome, 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "game/play/blocks/BaseStageBlockMgr.h"
 #include "game/play/props/BaseProp.h"
 #include "game/screens/MDataErrorPanel.h"
+#include "game/screens/MErrorTipPanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MOverPanel.h"
@@ -35,6 +37,7 @@
 #include "tests/game/CountingPromotions.h"
 #include "tests/game/LaunchedGameFixture.h"
 #include "tests/game/WatchedVideoCount.h"
+#include "tests/support/AppRun.h"
 #include "tests/support/ScriptedHostScope.h"
 
 namespace {
@@ -104,6 +107,15 @@ class PlayStageTest : public LaunchedGameTest {
         return -1;
     }
     std::optional<StageBlocksMessage> Saved() { return archive()->GetStageMessageFromJsonUtility(); }
+    // The save file's records of progress, as they are on disk.
+    nlohmann::json Progress() {
+        const auto save = nlohmann::json::parse(testsupport::ReadText(archive()->path()), nullptr, false);
+        nlohmann::json out = nlohmann::json::object();
+        for (const char* key : {"StageAllMessageJson", "CoinsNumber", "UnlockStageCount",
+                                "StageBlocksMessage", "StageBallsMessage"})
+            if (save.is_object() && save.contains(key)) out[key] = save[key];
+        return out;
+    }
 
     // From here on the stand-in host has a rewarded video ready for every placement.
     void VideoReady() {
@@ -228,6 +240,49 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     EXPECT_EQ(mgr()->lastStatistics()->winOrfail, 1);
     EXPECT_EQ(mgr()->lastStatistics()->propStr, "0~0~0~0~2~0");
     EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
+}
+
+// A level without a row, or whose number is below 1, would start on an empty board and be won
+// at once: it never starts, from a start or a restore, and nothing of the save changes.
+TEST_F(PlayStageTest, ALevelWithoutARowOrWithANumberBelowOneNeverStarts) {
+    auto scene = playScene();
+    auto row = V::SheetData<framework::LevelInfoSheetData>()->GetRowData(kLevel1, true);
+    ASSERT_TRUE(row);
+    const int sortIndex = row->sortIndex;
+    struct Case {
+        int key;
+        int number;  // given to level 1's row for the case
+        bool restore;
+        const char* why;
+    };
+    for (const Case& c : {Case{99999, sortIndex, false, "the level table has no row for it"},
+                          Case{99999, sortIndex, true, "the level table has no row for it"},
+                          Case{kLevel1, 0, false, "its level number 0 is below 1"},
+                          Case{kLevel1, -3, true, "its level number -3 is below 1"}}) {
+        row->sortIndex = c.number;
+        const nlohmann::json saveBefore = Progress();
+        const int coins = archive()->GameCoin();
+        engine::LogCapture log;
+        const bool started = c.restore ? scene->RestoreGame(BlockMgrType::stageBlockMgr, c.key)
+                                       : scene->StartGame(BlockMgrType::stageBlockMgr, c.key);
+        row->sortIndex = sortIndex;
+        EXPECT_FALSE(started) << c.why;
+        EXPECT_FALSE(scene->blockMgr()) << c.why;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                                 "GamingScene level " + std::to_string(c.key) + " not started: " + c.why))
+            << c.why;
+        Frames(30);
+        auto tip = ui()->GetPanel<MErrorTipPanel>();
+        ASSERT_TRUE(tip && tip->errorTipsArgs()) << c.why;
+        EXPECT_EQ(tip->errorTipsArgs()->content, framework::VTools::GetLanguageText(112014));
+        scene->NotifyRecycleAllBalls();  // a turn's end finds no level to finish
+        Frames(120);
+        EXPECT_FALSE(ui()->GetPanel<MOverPanel>() && ui()->GetPanel<MOverPanel>()->isOpened()) << c.why;
+        EXPECT_EQ(archive()->GameCoin(), coins) << c.why;
+        EXPECT_EQ(Progress(), saveBefore) << c.why << ": no level record, coin or saved turn changed";
+        ui()->ClosePanel<MErrorTipPanel>(true);
+        Frames(10);
+    }
 }
 
 TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSecondFailureEndsTheLevel) {

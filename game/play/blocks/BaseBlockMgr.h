@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -58,6 +59,8 @@ class BaseBlockMgr : public framework::VLogic {
     virtual void Deal2UpdateGameUIInfo() = 0;
     virtual bool Deal2JudgeGameFinished() = 0;
     virtual void Deal2ParentTFMoved();
+    // Why the level cannot be played; empty when it can.
+    virtual std::string CannotStartReason() { return {}; }
 
     void CreateEntityByInfo(int type, int number, int row, int column, GameScene* scene);
     bool IsAllBlockCrashed() const;

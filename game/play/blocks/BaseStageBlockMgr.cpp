@@ -90,6 +90,14 @@ std::shared_ptr<LevelInfoRowData> BaseStageBlockMgr::stageRowdata() {
     return _stageRowdata;
 }
 
+std::string BaseStageBlockMgr::CannotStartReason() {
+    auto row = stageRowdata();
+    if (!row && V::SheetData<LevelInfoSheetData>()->rows().empty()) return "the level table cannot be read";
+    if (!row) return "the level table has no row for it";
+    if (row->sortIndex < 1) return "its level number " + std::to_string(row->sortIndex) + " is below 1";
+    return {};
+}
+
 const IntGrid& BaseStageBlockMgr::stageTypeArray() {
     if (!_gridsParsed) {
         _gridsParsed = true;

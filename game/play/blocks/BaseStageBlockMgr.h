@@ -29,6 +29,7 @@ class BaseStageBlockMgr : public BaseBlockMgr {
     void Deal2ClearAllMsg(bool clearPrefs, bool showEffect) override;
     void CalculateCrashedScore(int score, engine::Vec3 position, bool isReset) override;
     void Deal2BackLastStep(int& ballCount, int& tempBallCount, float& positionX) override;
+    std::string CannotStartReason() override;
     void Deal2FinishedGame() override;
     void Deal2FailedGame() override;
     void Deal2SaveGameProcess() override;
