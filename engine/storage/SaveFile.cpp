@@ -299,35 +299,74 @@ fs::path SaveFile::backupPath() const {
     return p;
 }
 
-template <SaveValue T>
-SaveStatus SaveFile::Save(std::string_view key, const T& value) const {
+namespace {
+
+template <class T>
+SaveStatus CheckValue(const fs::path& path, std::string_view key, const T& value) {
     if constexpr (std::is_same_v<T, std::string>) {
-        if (value.size() > kMaxStringBytes) {
-            return Fail(Code::BadValue, "not saving \"" + std::string(key) + "\" to " + path_.string() +
-                                            ": " + std::to_string(value.size()) +
-                                            " bytes of text, more than " + std::to_string(kMaxStringBytes));
+        if (value.size() > SaveFile::kMaxStringBytes) {
+            return Fail(Code::BadValue, "not saving \"" + std::string(key) + "\" to " + path.string() + ": " +
+                                            std::to_string(value.size()) + " bytes of text, more than " +
+                                            std::to_string(SaveFile::kMaxStringBytes));
         }
     }
+    return {};
+}
+
+template <class T>
+json EncodeEntry(const T& value) {
+    return json{{"type", Codec<T>::kTag}, {"value", Codec<T>::Encode(value)}};
+}
+
+// Puts the encoded entries into the file's document and writes it through; when the write
+// fails the document is put back as it was, so memory never holds what the disk does not.
+SaveStatus WriteEntries(const fs::path& path, std::vector<std::pair<std::string, json>> entries) {
     Package& pkg = P();
     std::lock_guard<std::mutex> lock(pkg.mutex);
-    Entry& e = Current(pkg, path_);
+    Entry& e = Current(pkg, path);
     if (!e.status.ok()) {
-        return Fail(e.status.code, "not saving \"" + std::string(key) + "\" over " + path_.string() + ": " +
-                                       e.status.message);
+        const std::string what = entries.size() == 1 ? "\"" + entries.front().first + "\"" : "values";
+        return Fail(e.status.code, "not saving " + what + " over " + path.string() + ": " + e.status.message);
     }
-    const std::string k(key);
-    std::optional<json> previous;
-    if (auto it = e.doc.find(k); it != e.doc.end()) previous = *it;
-    e.doc[k] = json{{"type", Codec<T>::kTag}, {"value", Codec<T>::Encode(value)}};
-    SaveStatus st = WriteDocument(pkg, path_, e);
+    std::vector<std::pair<std::string, std::optional<json>>> previous;
+    for (auto& [key, value] : entries) {
+        auto it = e.doc.find(key);
+        previous.emplace_back(key, it == e.doc.end() ? std::nullopt : std::optional<json>(std::move(*it)));
+        e.doc[key] = std::move(value);
+    }
+    SaveStatus st = WriteDocument(pkg, path, e);
     if (!st.ok()) {
-        if (previous) {
-            e.doc[k] = std::move(*previous);
-        } else {
-            e.doc.erase(k);
+        // Backwards, so a key given twice ends with the value it had before the batch.
+        for (auto it = previous.rbegin(); it != previous.rend(); ++it) {
+            if (it->second) {
+                e.doc[it->first] = std::move(*it->second);
+            } else {
+                e.doc.erase(it->first);
+            }
         }
     }
     return st;
+}
+
+}  // namespace
+
+template <SaveValue T>
+SaveStatus SaveFile::Save(std::string_view key, const T& value) const {
+    if (SaveStatus refused = CheckValue(path_, key, value); !refused.ok()) return refused;
+    std::vector<std::pair<std::string, json>> entries;
+    entries.emplace_back(std::string(key), EncodeEntry(value));
+    return WriteEntries(path_, std::move(entries));
+}
+
+SaveStatus SaveFile::Save(const SaveBatch& batch) const {
+    std::vector<std::pair<std::string, json>> entries;
+    for (const auto& [key, value] : batch.entries()) {
+        SaveStatus refused = std::visit([&](const auto& v) { return CheckValue(path_, key, v); }, value);
+        if (!refused.ok()) return refused;
+        entries.emplace_back(key, std::visit([](const auto& v) { return EncodeEntry(v); }, value));
+    }
+    if (entries.empty()) return {};
+    return WriteEntries(path_, std::move(entries));
 }
 
 template <SaveValue T>

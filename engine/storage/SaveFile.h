@@ -4,7 +4,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace engine {
@@ -41,6 +44,23 @@ struct SaveStatus {
     explicit operator bool() const { return ok(); }
 };
 
+// Values saved together by SaveFile::Save(const SaveBatch&): the file holds all of them or none.
+class SaveBatch {
+  public:
+    using Value = std::variant<bool, int, float, std::string, SaveDateTime, SaveIntArray, SaveUIntArray,
+                               SaveIntList, SaveIntArrayMap>;
+    template <SaveValue T>
+    SaveBatch& Set(std::string_view key, const T& value) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                              std::forward_as_tuple(std::in_place_type<T>, value));
+        return *this;
+    }
+    const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
+
+  private:
+    std::vector<std::pair<std::string, Value>> entries_;
+};
+
 // The typed key-value save file: one value per key, each stored with its type. A value is
 // read back only as the type it was saved with.
 //
@@ -73,6 +93,8 @@ class SaveFile {
     template <SaveValue T>
     SaveStatus Save(std::string_view key, const T& value) const;
     SaveStatus Save(std::string_view key, const char* value) const { return Save(key, std::string(value)); }
+    // Saves every value of `batch` in one write; when it fails the file keeps all its old values.
+    SaveStatus Save(const SaveBatch& batch) const;
 
     // The value under `key`, or `defaultValue` when the file or the key is missing, the key holds
     // another type (WrongType, logged as a warning) or the file cannot be read (Unreadable).

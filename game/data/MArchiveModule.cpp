@@ -408,6 +408,23 @@ void MArchiveModule::SaveStageMessage(const std::string& json) {
     if (!json.empty()) SaveData(json, MTag::StageAllMessageJson);
 }
 
+int MArchiveModule::SaveStageStarsAndCoins(uint32_t index, uint32_t stars, int coins) {
+    const int before = GameCoin();
+    const int after = coins > 0 ? counters::Add(before, coins) : before;
+    LevelsStateToJson& levels = GetLevelStateToJson();
+    engine::SaveBatch batch;
+    if (static_cast<int>(stars) > levels.GetLevelStars(static_cast<int>(index))) {
+        levels.ChageLevelStars(index, stars);
+        batch.Set(TagKey(MTag::StageAllMessageJson), levels.ToJson());
+    }
+    if (after != before) batch.Set(TagKey(MTag::CoinsNumber), after);
+    if (const SaveStatus status = _file.Save(batch); !status.ok())
+        engine::Log::Error("存档写入失败,key = " + TagKey(MTag::StageAllMessageJson) + "," +
+                           TagKey(MTag::CoinsNumber) + ",error " + status.message);
+    if (after != before) CoinsChanged(after);
+    return after - before;
+}
+
 int MArchiveModule::ReCounterStarsCount() {
     int64_t sum = 0;
     const int unlocked = UnlockedStageCount();
@@ -449,8 +466,12 @@ int MArchiveModule::GameCoin() {
 
 void MArchiveModule::GameCoin(int value) {
     value = counters::Clamp(value);
-    _tempGameCoint = value;
     SaveData(value, MTag::CoinsNumber);
+    CoinsChanged(value);
+}
+
+void MArchiveModule::CoinsChanged(int value) {
+    _tempGameCoint = value;
     PlayerPrefs::SetInt(TagKey(MTag::PFBPZV3CoinNumber), value);
     PlayerPrefs::Save();
     onUpdateCoinText(value);

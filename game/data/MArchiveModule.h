@@ -108,6 +108,10 @@ class MArchiveModule : public framework::VArchiveModule {
     void SetStageScoreByIndexToJson(uint32_t index, uint32_t value);
     void AddStageCountByIndexFromJson(uint32_t index);
     void SaveStageMessage(const std::string& json);
+    // A level end's stars and the coins they pay in one write of the save file, so that no
+    // stop of the process keeps one without the other. The stars are stored only when above the
+    // level's stored ones. Answers the coins added.
+    int SaveStageStarsAndCoins(uint32_t index, uint32_t stars, int coins);
     int GetAllStarsCount();
     int ReCounterStarsCount();
     void AddTempAllStarsCount(int num);
@@ -360,6 +364,8 @@ class MArchiveModule : public framework::VArchiveModule {
     bool WriteTaskMap();
     void SaveLevelState();
     static int PropSlot(int key);
+    // The new coin count in memory, in the preference mirror and on the coin labels.
+    void CoinsChanged(int value);
 
     std::map<MTag, std::string> _tags;
     std::filesystem::path _path;

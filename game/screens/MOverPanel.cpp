@@ -226,12 +226,10 @@ bool MOverPanel::Try2ShowPromotionPanel() {
     return !(DataRecord::GetEndTime(first) < engine::WallClock::Now());
 }
 
-void MOverPanel::Pay() {
-    auto archive = V::ArchiveModule<MArchiveModule>();
-    if (!archive || !MV) return;
-    const int added = archive->CreditCoins(_rewardCoins);
-    if (engine::Text* t = MV->coin_text()) {
-        t->text = "+" + std::to_string(added);
+void MOverPanel::ShowPaid() {
+    if (!MV || !_openArgs) return;
+    if (engine::Text* t = MV->coin_text(); t && _openArgs->paidCoins > 0) {
+        t->text = "+" + std::to_string(_openArgs->paidCoins);
         SetActive(t, true);
     }
     if (_openArgs && _openArgs->stars > 0) {
@@ -263,7 +261,7 @@ void MOverPanel::Deal2ShowDiamondReward() {
     if (a.stars == 3) engine::Log::Error("三星获胜");
     if (a.isReward) {
         engine::Log::Error(kRewardLogs[a.stars]);
-        Pay();
+        ShowPaid();
     }
     if (a.stars == 0) {
         SDKManager* sdk = SDKManager::Instance();

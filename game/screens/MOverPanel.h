@@ -15,14 +15,16 @@ class MItemIconComponent;
 class MLimitSaleComp;
 
 // The level-end panel's open argument. `isReward` is kept as the stage rules pass it: a failure
-// pays no star coins, a win pays them when it earned three stars for the first time.
+// earns no star coins, a win earns them when it earned three stars for the first time. The rules
+// grant them with the stars; `paidCoins` is what they added, which the panel shows.
 struct MOverPanelArgs {
-    MOverPanelArgs(int score_, int stars_, bool isReward_, int sortIndex_)
-        : score(score_), stars(stars_), isReward(isReward_), sortIndex(sortIndex_) {}
+    MOverPanelArgs(int score_, int stars_, bool isReward_, int sortIndex_, int paidCoins_ = 0)
+        : score(score_), stars(stars_), isReward(isReward_), sortIndex(sortIndex_), paidCoins(paidCoins_) {}
     int score;
     int stars;
     bool isReward;
     int sortIndex;
+    int paidCoins;
 };
 
 class MOverPanelView : public framework::VUIView {
@@ -85,7 +87,7 @@ class MOverPanel : public MPanel {
 
     MOverPanel();
 
-    // Coins of a star count: 2 for a failure, 3, 4 or 5 for a win.
+    // Coins of a star count: 2 for a failure, 3, 4 or 5 for a win; the video pays four times them.
     static int CoinsOfStars(int stars) { return stars + 2; }
 
     std::vector<std::string> PreLoadUGUIAtlas(const framework::ObjectArray& args) override;
@@ -125,7 +127,7 @@ class MOverPanel : public MPanel {
     void refreshVideoButton();
     void UpdateUIButtonsByArgs();
     void Deal2ShowDiamondReward();
-    void Pay();
+    void ShowPaid();
     void ShowStar(int index);
     void ShowInterstitial();
     void ShowNativeAD();

@@ -1,6 +1,6 @@
 // The player's progress as the game's executable keeps it through what goes wrong around a level:
-// a level table that cannot be read.
-#include <fcntl.h>
+// the game killed (SIGKILL) at moments from 0 to 100 ms after level 1's finish, and a level table
+// that cannot be read.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,12 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/render/Texture.h"
 #include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kStartCoins = 200;
+// The kills are shared among kGroups tests, so each stays well inside a test's time; a group's
+// kills run kParallel at a time and spread over the whole 0 to 100 ms.
+constexpr int kKills = 32, kGroups = 4, kParallel = 4;
+constexpr int kStartCoins = 200, kThreeStarCoins = 5;
 
 std::string Package() { return std::string(BOUNCE_BINARY_DIR) + "/package"; }
 std::string Script(const std::string& name) {
@@ -61,17 +62,124 @@ int Level1Stars(const nlohmann::json& save) {
     return levels.is_object() && levels["LevelStars"].size() > 1 ? levels["LevelStars"][1].get<int>() : -1;
 }
 
-class ProgressRunTest : public ::testing::Test {
+// What one kill left for the next start.
+struct KillOutcome {
+    bool sawFinish = false;
+    bool restarted = false;
+    int stars = -1;
+    int coins = -1;
+    std::string log;
+};
+
+// Reads what the child writes until `until` (or its end); true once `line` was seen, when
+// `stopAtLine` says to stop there.
+bool Drain(int fd, std::string& log, Clock::time_point until, const std::string& line, bool stopAtLine) {
+    char buf[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return log.find(line) != std::string::npos;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return log.find(line) != std::string::npos;
+        log.append(buf, static_cast<size_t>(n));
+        if (stopAtLine && log.find(line) != std::string::npos) return true;
+    }
+}
+
+KillOutcome KillAfterFinish(const fs::path& data, std::chrono::milliseconds delay) {
+    KillOutcome out;
+    std::vector<std::string> args = GameArgs(data);
+    for (const char* a : {"--frames", "1400", "--input"}) args.emplace_back(a);
+    args.push_back(Script("win_level.txt"));
+    int fds[2];
+    if (::pipe(fds) != 0) return out;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    const std::string finish = "finishLevel Stage_1";
+    out.sawFinish = Drain(fds[0], out.log, Clock::now() + std::chrono::seconds(240), finish, true);
+    if (out.sawFinish) Drain(fds[0], out.log, Clock::now() + delay, finish, false);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+
+    // The next start on that folder, then what it holds.
+    out.restarted = RunGame(GameArgs(data), "--frames 30", data.string() + "-restart.log");
+    const auto save = SaveOf(data);
+    const auto prefs = nlohmann::json::parse(testsupport::ReadText(data / "prefs.json"), nullptr, false);
+    out.stars = Level1Stars(save);
+    // The player's coins: the larger of the save file's and the preference mirror's.
+    if (save.is_object() && save.contains("CoinsNumber")) out.coins = save["CoinsNumber"]["value"].get<int>();
+    if (prefs.is_object() && prefs["ints"].contains("PFBPZV3CoinNumber"))
+        out.coins = std::max(out.coins, prefs["ints"]["PFBPZV3CoinNumber"].get<int>());
+    return out;
+}
+
+// A scratch folder of the test's own.
+template <class Base>
+class ScratchFolderTest : public Base {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("bounce-progress-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir_ = fs::temp_directory_path() / ("bounce-progress-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };
+
+using ProgressRunTest = ScratchFolderTest<::testing::Test>;
+using KillAfterFinishTest = ScratchFolderTest<::testing::TestWithParam<int>>;
+
+TEST_P(KillAfterFinishTest, NeverKeepsThreeStarsWithoutTheirCoins) {
+    std::vector<int> kills;
+    for (int i = GetParam(); i < kKills; i += kGroups) kills.push_back(i);
+    auto delayOf = [](int kill) { return kill * 100 / (kKills - 1); };
+    std::vector<KillOutcome> outcomes(kills.size());
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kParallel; ++w)
+        workers.emplace_back([&, w] {
+            for (size_t k = w; k < kills.size(); k += kParallel)
+                outcomes[k] = KillAfterFinish(dir_ / ("kill-" + std::to_string(kills[k])),
+                                              std::chrono::milliseconds(delayOf(kills[k])));
+        });
+    for (std::thread& t : workers) t.join();
+
+    int threeStars = 0;
+    for (size_t k = 0; k < kills.size(); ++k) {
+        const KillOutcome& o = outcomes[k];
+        const int i = kills[k], delay = delayOf(i);
+        ASSERT_TRUE(o.sawFinish) << "kill " << i << ": the level was not won\n" << o.log;
+        EXPECT_TRUE(o.restarted) << "kill " << i;
+        ASSERT_GE(o.stars, 0) << "kill " << i << " after " << delay << " ms: no level record";
+        if (o.stars == 3) {
+            ++threeStars;
+            EXPECT_EQ(o.coins, kStartCoins + kThreeStarCoins)
+                << "kill " << i << " after " << delay << " ms kept three stars without their coins";
+        } else {
+            EXPECT_EQ(o.coins, kStartCoins) << "kill " << i;
+        }
+    }
+    EXPECT_GT(threeStars, 0) << "every kill came before the stars were saved: the loop tests nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, KillAfterFinishTest, ::testing::Range(0, kGroups));
 
 // The package with its level table's bundle damaged: the manifest's digest refuses it, so the
 // game runs without a level table. A first start would begin level 1 without its row.

@@ -330,6 +330,37 @@ TEST_F(SaveFileTest, InterruptedWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(fresh.KeyExists("a"));
 }
 
+TEST_F(SaveFileTest, ABatchIsWrittenWholeOrNotAtAll) {
+    SaveFile file = File();
+    ASSERT_TRUE(file.Save("CoinsNumber", 100));
+    ASSERT_TRUE(file.Save("StageAllMessageJson", "stars 2"));
+    const std::string before = ReadFile(file.path());
+
+    LogCapture log;
+    SaveFile::InjectWriteFault(20);
+    engine::SaveBatch torn;
+    torn.Set("StageAllMessageJson", std::string("stars 3")).Set("CoinsNumber", 105).Set("New", true);
+    EXPECT_EQ(file.Save(torn).code, Code::IoError);
+    EXPECT_EQ(ReadFile(file.path()), before);
+    for (const SaveFile& f : {file, Reopened(file)}) {
+        EXPECT_EQ(f.Load("CoinsNumber", 0), 100);
+        EXPECT_EQ(f.Load("StageAllMessageJson", ""), "stars 2");
+        EXPECT_FALSE(f.KeyExists("New"));
+    }
+
+    engine::SaveBatch refused;
+    refused.Set("CoinsNumber", 105).Set("Big", std::string(SaveFile::kMaxStringBytes + 1, 'x'));
+    EXPECT_EQ(file.Save(refused).code, Code::BadValue);
+    EXPECT_EQ(ReadFile(file.path()), before) << "one refused value keeps the others out as well";
+
+    engine::SaveBatch whole;
+    whole.Set("StageAllMessageJson", std::string("stars 3")).Set("CoinsNumber", 104).Set("CoinsNumber", 105);
+    ASSERT_TRUE(file.Save(whole));
+    EXPECT_EQ(Reopened(file).Load("CoinsNumber", 0), 105) << "a key given twice keeps its last value";
+    EXPECT_EQ(Reopened(file).Load("StageAllMessageJson", ""), "stars 3");
+    EXPECT_TRUE(file.Save(engine::SaveBatch{})) << "an empty batch writes nothing and fails nothing";
+}
+
 TEST_F(SaveFileTest, InvalidUtf8IsRefusedWithoutTouchingTheFile) {
     SaveFile file = File();
     ASSERT_TRUE(file.Save("ok", 1));

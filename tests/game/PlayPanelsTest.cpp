@@ -261,23 +261,24 @@ TEST_F(PlayPanelsTest, VideoReviveRunsOnceAndALateRewardGrantsNothing) {
 
 // --- Level end -------------------------------------------------------------------------------
 
-TEST_F(PlayPanelsTest, LevelEndPaysTheStarCoinsOnlyWhenTheRulesSayItRewards) {
+TEST_F(PlayPanelsTest, LevelEndShowsTheStarCoinsTheRulesPaidAndPaysNothingItself) {
     Use(Script());
     struct Case {
         int stars;
         bool isReward;
-        int paid;
+        int paid;  // what the stage rules granted with the stars
     };
     for (const Case& c : {Case{0, false, 0}, Case{1, false, 0}, Case{2, false, 0}, Case{3, true, 5},
-                          Case{3, false, 0}, Case{1, true, 3}, Case{2, true, 4}, Case{0, true, 2}}) {
+                          Case{3, false, 0}, Case{1, true, 3}, Case{2, true, 4}, Case{3, true, 2}}) {
         const int coins = archive()->GameCoin();
-        auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(120, c.stars, c.isReward, 3)});
+        auto over = OpenAndWait<MOverPanel>({MOverPanelArgs(120, c.stars, c.isReward, 3, c.paid)});
         Steps(90);
-        EXPECT_EQ(archive()->GameCoin(), coins + c.paid) << c.stars << " " << c.isReward;
+        EXPECT_EQ(archive()->GameCoin(), coins) << c.stars << " " << c.isReward;
         EXPECT_EQ(over->RewardCoins(), c.stars + 2);
         EXPECT_EQ(Active(over->view()->coin_text()), c.paid > 0);
         if (c.paid > 0) {
-            EXPECT_EQ(over->view()->coin_text()->text, framework::VTools::Prefixed("+", c.paid));
+            EXPECT_EQ(over->view()->coin_text()->text, framework::VTools::Prefixed("+", c.paid))
+                << "the amount added, even where it is less than the stars' coins";
         }
         const engine::Image* stars[] = {over->view()->star1_image(), over->view()->star2_image(),
                                         over->view()->star3_image()};

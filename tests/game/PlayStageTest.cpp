@@ -242,6 +242,40 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     EXPECT_FALSE(mgr()->isGameStart_ServerStatistics);
 }
 
+// The first three-star win pays the stars' coins together with the stars: both are on disk
+// before the level-end panel opens, which only shows what was paid; a later win pays nothing.
+TEST_F(PlayStageTest, AFirstThreeStarWinWritesItsStarsAndCoinsTogetherBeforeTheLevelEndOpens) {
+    auto scene = playScene();
+    const int coins = archive()->GameCoin();
+    auto onDisk = [this] {
+        const auto save = nlohmann::json::parse(testsupport::ReadText(archive()->path()), nullptr, false);
+        const auto levels =
+            LevelsStateToJson::FromJson(save["StageAllMessageJson"]["value"].get<std::string>());
+        return std::make_pair(levels ? levels->GetLevelStars(1) : -1,
+                              save["CoinsNumber"]["value"].get<int>());
+    };
+    for (int win = 0; win < 2; ++win) {
+        ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+        ui()->OpenPanel<MGamePanel>(true);
+        Frames(30);
+        scene->NotifyChangeShootState(true, true);
+        for (BaseBlock* b : mgr()->LiveBlocks()) b->setNumber(0);
+        scene->NotifyRecycleAllBalls();
+        auto shown = ui()->GetPanel<MOverPanel>();
+        EXPECT_FALSE(shown && (shown->isOpening() || shown->isOpened())) << "win " << win;
+        EXPECT_EQ(onDisk(), std::make_pair(3, coins + 5)) << "win " << win;
+        Frames(120);
+        auto over = ui()->GetPanel<MOverPanel>();
+        ASSERT_TRUE(over && over->openArgs());
+        EXPECT_EQ(over->openArgs()->isReward, win == 0);
+        EXPECT_EQ(over->openArgs()->paidCoins, win == 0 ? 5 : 0);
+        EXPECT_EQ(archive()->GameCoin(), coins + 5) << "the panel pays nothing of its own";
+        EXPECT_EQ(onDisk(), std::make_pair(3, coins + 5));
+        ui()->ClosePanel<MOverPanel>(true);
+        Frames(30);
+    }
+}
+
 // A level without a row, or whose number is below 1, would start on an empty board and be won
 // at once: it never starts, from a start or a restore, and nothing of the save changes.
 TEST_F(PlayStageTest, ALevelWithoutARowOrWithANumberBelowOneNeverStarts) {

@@ -452,10 +452,10 @@ void BaseStageBlockMgr::AdjustUnLockLevel() {
     archive->MUnLockLevel(m + 1);
 }
 
-void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showReward) {
+void BaseStageBlockMgr::CloseBarThenOpenOver(int score, int stars, bool showReward, int paidCoins) {
     auto ui = V::UIModule();
     if (!ui) return;
-    MOverPanelArgs args(score, stars, showReward, _stageRowdata ? _stageRowdata->sortIndex : 0);
+    MOverPanelArgs args(score, stars, showReward, _stageRowdata ? _stageRowdata->sortIndex : 0, paidCoins);
     ui->ClosePanel<MGamePanel>(false, [args](const VPanelPtr&) {
         if (auto u = V::UIModule()) u->OpenPanel<MOverPanel>(false, nullptr, {args});
     });
@@ -505,29 +505,31 @@ void BaseStageBlockMgr::Deal2FinishedGame() {
     UpdateScoreRecord(_presentScore);
     const int stars = StarsOfScore(_presentScore);
     bool showReward = false;
+    int paid = 0;
     auto tasks = MM::MTaskModule();
     if (archive) {
         const int old = archive->GetStageStarsByIndexFormJson(sortIndex);
+        showReward = stars == 3 && old <= 2;
+        // The running total is taken before the new stars are stored, or a total first
+        // counted after storing would hold them twice.
+        if (stars > old) archive->GetAllStarsCount();
+        // The stars and the coins they pay go to disk together: the level-end panel only shows
+        // them, so a game stopped before it opens has lost neither.
+        paid = archive->SaveStageStarsAndCoins(static_cast<uint32_t>(sortIndex), static_cast<uint32_t>(stars),
+                                               showReward ? MOverPanel::CoinsOfStars(stars) : 0);
         if (stars > old) {
-            // The running total is taken before the new stars are stored, or a total first
-            // counted after storing would hold them twice.
-            archive->GetAllStarsCount();
-            archive->SetStageStarsByIndexToJson(static_cast<uint32_t>(sortIndex),
-                                                static_cast<uint32_t>(stars));
             archive->AddTempAllStarsCount(stars - old);
             if (auto task = tasks ? tasks->GetAddStarsTask() : nullptr) task->AddTaskProcess(stars - old);
         }
-        if (stars == 3) {
+        if (stars == 3)
             if (auto task = tasks ? tasks->GetPassLevelTask() : nullptr)
                 if (task->GetReadOnlyTaskInfo().level == sortIndex) task->AddTaskProcess(1);
-            if (old <= 2) showReward = true;
-        }
     }
     TolvicSDKUtil::TolvicFinishLevel(StageName(sortIndex));
     SendMessegeToTolvServer(STATISTICS_WIN);
     if (auto data = MM::MDataAssetModule()) data->Deal2RepeatCheckForFinished(sortIndex);
     CalculateCrashedScore(0, {}, true);
-    CloseBarThenOpenOver(_presentScore, stars, showReward);
+    CloseBarThenOpenOver(_presentScore, stars, showReward, paid);
 }
 
 void BaseStageBlockMgr::Deal2FailedGame() {
@@ -539,7 +541,7 @@ void BaseStageBlockMgr::Deal2FailedGame() {
     SendMessegeToTolvServer(STATISTICS_FAIL);
     if (auto data = MM::MDataAssetModule()) data->Deal2RepeatCheckForFailed(sortIndex);
     CalculateCrashedScore(0, {}, true);
-    CloseBarThenOpenOver(_presentScore, 0, false);
+    CloseBarThenOpenOver(_presentScore, 0, false, 0);
 }
 
 // ---- frame

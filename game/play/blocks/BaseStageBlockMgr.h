@@ -75,7 +75,7 @@ class BaseStageBlockMgr : public BaseBlockMgr {
     void PlaceLevelLine(int line, int gridRow);
     void SendMessegeToTolvServer(int winOrFail);
     void AdjustUnLockLevel();
-    void CloseBarThenOpenOver(int score, int stars, bool showReward);
+    void CloseBarThenOpenOver(int score, int stars, bool showReward, int paidCoins);
     void ClearFieldOnly();
 
     IntGrid _stageTypeArray;
