@@ -54,10 +54,8 @@ bool BundleCache::IsCached(const std::string& bundleName, const Hash128& hash) {
     return fs::is_regular_file(DataFile(bundleName, hash), ec);
 }
 
-bool BundleCache::Put(const std::string& bundleName, const Hash128& hash, std::string_view bytes,
-                      std::string_view expectedDigest, std::string* error) {
-    if (bundleName.empty()) return Fail(error, "no bundle name");
-    if (!hash.isValid()) return Fail(error, "no version hash for " + bundleName);
+bool BundleCache::Verify(const std::string& bundleName, std::string_view bytes,
+                         std::string_view expectedDigest, std::string* error) {
     if (!expectedDigest.empty()) {
         std::string actual = Md5Hex(bytes);
         if (!EqualsIgnoreCase(actual, expectedDigest))
@@ -66,6 +64,14 @@ bool BundleCache::Put(const std::string& bundleName, const Hash128& hash, std::s
     }
     std::string why;
     if (!BundleReader::Parse(bytes, &why)) return Fail(error, bundleName + " is not a whole bundle: " + why);
+    return true;
+}
+
+bool BundleCache::Put(const std::string& bundleName, const Hash128& hash, std::string_view bytes,
+                      std::string_view expectedDigest, std::string* error) {
+    if (bundleName.empty()) return Fail(error, "no bundle name");
+    if (!hash.isValid()) return Fail(error, "no version hash for " + bundleName);
+    if (!Verify(bundleName, bytes, expectedDigest, error)) return false;
 
     fs::path file = DataFile(bundleName, hash);
     std::error_code ec;

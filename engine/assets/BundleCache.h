@@ -23,6 +23,10 @@ public:
     // their MD5 equals it (either case). Written atomically; false and `error` otherwise.
     static bool Put(const std::string& bundleName, const Hash128& hash, std::string_view bytes,
                     std::string_view expectedDigest, std::string* error = nullptr);
+    // The checks Put makes before it writes: `bytes` are a whole bundle and, unless
+    // `expectedDigest` is empty, their MD5 equals it. False and `error` otherwise.
+    static bool Verify(const std::string& bundleName, std::string_view bytes, std::string_view expectedDigest,
+                       std::string* error = nullptr);
     // The cached bytes, checked again as a whole bundle and, unless `expectedDigest` is empty,
     // against the manifest's digest; nullopt when absent, and a damaged or changed copy is
     // removed so that it is fetched again.

@@ -69,8 +69,13 @@ void VBundleRequest::Finish(engine::WebRequest& request) {
     std::string why;
     if (_hash.isValid()) {
         if (!engine::BundleCache::Put(_cacheName, _hash, bytes, _digest, &why)) {
-            _error = why;
-            return;
+            if (!engine::BundleCache::Verify(_cacheName, bytes, _digest)) {
+                _error = why;
+                return;
+            }
+            // A whole, checked bundle that the cache cannot keep (a full disk): it serves from
+            // memory this run and is fetched from the package again next time.
+            engine::Log::Warning("bundle " + _cacheName + " loaded without its cache copy: " + why);
         }
     } else if (!_digest.empty() && !engine::EqualsIgnoreCase(engine::Md5Hex(bytes), _digest)) {
         _error = "digest mismatch for " + _cacheName;

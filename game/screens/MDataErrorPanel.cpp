@@ -72,6 +72,8 @@ void MDataErrorPanel::Open(bool direct, const framework::ObjectArray& args) {
     } else if (code >= 20 && code <= 29) {
         message = VTools::GetLanguageText(FATAL_ERROR_TEXT);
         quits = true;
+    } else if (code >= 31 && code <= 33) {
+        message = VTools::GetLanguageText(PLAY_SAVE_ERROR_TEXT);
     }
     if (engine::Text* content = MV->content_text()) content->text = message;
     if (engine::Text* right = MV->right_text())

@@ -35,6 +35,8 @@ class MDataErrorPanel : public MPanel {
     static constexpr int OPEN_ERROR_TEXT = 300004;
     static constexpr int CLOUD_ERROR_TEXT = 300005;
     static constexpr int FATAL_ERROR_TEXT = 300006;
+    // The in-play check's codes 31 to 33: the progress of the level just played was not kept.
+    static constexpr int PLAY_SAVE_ERROR_TEXT = 300007;
     static constexpr int CONTACT_TEXT = 101004;
 
     MDataErrorPanel();

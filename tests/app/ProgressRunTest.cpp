@@ -1,6 +1,6 @@
 // The player's progress as the game's executable keeps it through what goes wrong around a level:
-// the game killed (SIGKILL) at moments from 0 to 100 ms after level 1's finish, and a level table
-// that cannot be read.
+// the game killed (SIGKILL) at moments from 0 to 100 ms after level 1's finish, a level table
+// that cannot be read, and a data folder on a full 16 MB disk.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/render/Texture.h"
 #include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +220,73 @@ TEST_F(ProgressRunTest, ALevelTableThatCannotBeReadStartsNoLevelAndGrantsNothing
     ASSERT_TRUE(save.is_object() && save.contains("CoinsNumber"))
         << testsupport::ReadText(data / "save.json");
     EXPECT_EQ(save["CoinsNumber"]["value"], kStartCoins) << "nothing was paid";
+}
+
+// The data folder on a 16 MB disk that is full: no bundle can be kept in the cache and no save
+// can be written. Level 1, begun in an earlier run, is still won and ends on the level-end panel
+// with the save-error dialog over it, and the save file of the earlier run is left as it was.
+// The disk is a tmpfs mounted in a mount namespace of the test's own, gone when it ends.
+TEST_F(ProgressRunTest, AFullDiskStillEndsAWonLevelOnTheLevelEndPanelAndTouchesNoSave) {
+    if (std::system("unshare --mount true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+    const fs::path before = dir_ / "before";
+    ASSERT_TRUE(RunGame(GameArgs(before), "--frames 60", (dir_ / "before.log").string()));
+    ASSERT_TRUE(fs::exists(before / "save.json"));
+    const std::string saved = testsupport::ReadText(before / "save.json");
+
+    const fs::path disk = dir_ / "disk", data = disk / "data", shot = dir_ / "end.png",
+                   log = dir_ / "full.log";
+    fs::create_directories(disk);
+    // Level 1's three shots, then OK on the save-error dialog that the level end brings.
+    const fs::path input = dir_ / "win_then_ok.txt";
+    std::ofstream(input) << testsupport::ReadText(Script("win_level.txt"))
+                         << "1200 down 410 670\n1206 up 410 670\n";
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=16m tmpfs " + disk.string() + "; mkdir " + data.string() + "; cp " +
+        (before / "save.json").string() + " " + (before / "prefs.json").string() + " " + data.string() +
+        "; dd if=/dev/zero of=" + (disk / "filler").string() + " bs=64k > /dev/null 2>&1 || true; df -k " +
+        disk.string() + " | tail -1 > " + (dir_ / "df.txt").string() + "; " +
+        CommandLine(GameArgs(data),
+                    "--frames 1400 --screenshot " + shot.string() + " --input " + input.string(),
+                    log.string()) +
+        " || echo game failed; cp " + (data / "save.json").string() + " " + (dir_ / "after.json").string();
+    ASSERT_EQ(std::system(("unshare --mount sh -c '" + script + "'").c_str()), 0);
+    EXPECT_FALSE(fs::exists(disk / "filler")) << "the disk went with its namespace";
+
+    std::istringstream df(testsupport::ReadText(dir_ / "df.txt"));
+    std::string fsName;
+    long blocks = -1, used = -1, available = -1;
+    df >> fsName >> blocks >> used >> available;
+    EXPECT_EQ(blocks, 16 * 1024);
+    EXPECT_EQ(available, 0) << "the disk was full when the game started";
+
+    const std::string out = testsupport::ReadText(log);
+    EXPECT_EQ(out.find("game failed"), std::string::npos);
+    EXPECT_NE(out.find("No space left on device"), std::string::npos) << out;
+    EXPECT_EQ(out.find("bundle laod fail"), std::string::npos) << out;
+    EXPECT_NE(out.find("loaded without its cache copy"), std::string::npos) << out;
+    const std::vector<std::string> steps = {
+        "GamingScene RestoreGame 10001", "finishLevel Stage_1", "无法备份游戏。",
+        "----->MOverPanel::OnPanelStateChange() ---- true", "三星获胜并且有奖励"};
+    EXPECT_EQ(testsupport::MissingInOrder(out, steps), "") << out;
+    EXPECT_EQ(testsupport::ReadText(dir_ / "after.json"), saved) << "the earlier save is untouched";
+
+    // The dialog closed, the level-end panel shows: its blue body and three yellow stars.
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(engine::LoadPngPixels(shot.string(), w, h, px));
+    auto count = [&](int y0, int y1, auto colour) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) n += colour(&px[(static_cast<size_t>(y) * w + x) * 4]);
+        return n;
+    };
+    auto yellow = [](const uint8_t* p) { return p[0] > 220 && p[1] > 170 && p[2] < 80; };
+    auto panel = [](const uint8_t* p) {
+        return p[0] > 30 && p[0] < 75 && p[1] > 40 && p[1] < 85 && p[2] > 90 && p[2] < 140;
+    };
+    EXPECT_GT(count(h * 60 / 100, h * 70 / 100, panel), 30000) << "the panel's body";
+    EXPECT_GT(count(h * 18 / 100, h * 31 / 100, yellow), 8000) << "three stars";
 }
 
 }  // namespace

@@ -67,6 +67,30 @@ TEST_F(LoadModuleTest, TheManifestComesFirstAndThenBundlesWithTheirDependencies)
     EXPECT_TRUE(engine::BundleCache::IsCached("assets/note.txt", assetBundle->dependList()[0]->hash128()));
 }
 
+// A cache that cannot take a copy (here its folder's name is taken by a file, as a full disk
+// refuses every write) does not stop a whole, checked bundle from loading.
+TEST_F(LoadModuleTest, ABundleTheCacheCannotKeepIsLoadedFromWhatWasFetched) {
+    AddText("note");
+    AddTemplate("panel", {"note"});
+    Build();
+    LoadManifest();
+    ASSERT_TRUE(Manifest());
+    engine::BundleCache::ClearCache();
+    WriteText(engine::BundleCache::Root(), "not a folder");
+
+    LogCapture log;
+    std::vector<Answer> answers;
+    VBundlePtr panel = loadModule->LoadAsset(ShortPath("assets/panel.prefab"), Note(answers));
+    ASSERT_TRUE(RunUntil([&] { return !answers.empty(); }));
+    EXPECT_TRUE(engine::TypeCast<engine::Prefab>(answers[0].asset.get()))
+        << "the panel and its dependency load";
+    EXPECT_FALSE(engine::BundleCache::IsCached("assets/panel.prefab", panel->hash128()));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Warning, "bundle assets/panel.prefab loaded without its cache copy"));
+    EXPECT_FALSE(log.Contains("bundle laod fail")) << "no attempt failed";
+    fs::remove(engine::BundleCache::Root());
+}
+
 TEST_F(LoadModuleTest, TwoUsersOfOnePathInOneFrameShareOneBundleAndOneDownload) {
     testsupport::TestServer server;
     AddText("shared");

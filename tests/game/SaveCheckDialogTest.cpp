@@ -70,8 +70,9 @@ struct DialogCase {
 
 TEST_F(SaveCheckDialogTest, TheMessageAndTheRightButtonFollowTheCode) {
     const std::vector<DialogCase> cases = {
-        {1, 300004, false}, {6, 300004, false}, {12, 300005, false}, {19, 300005, false},
-        {25, 300006, true}, {31, 0, false},     {33, 0, false},
+        {1, 300004, false}, {6, 300004, false},  {12, 300005, false}, {19, 300005, false},
+        {25, 300006, true}, {31, 300007, false}, {32, 300007, false}, {33, 300007, false},
+        {30, 0, false},     {34, 0, false},
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.code);
