@@ -40,6 +40,15 @@ std::string AtomicFile::TooLargeMessage(const fs::path& file, std::size_t maxByt
     return file.string() + " is larger than " + std::to_string(maxBytes >> 20) + " MB";
 }
 
+std::string AtomicFile::NotRegularMessage(const fs::path& file) {
+    return "cannot read " + file.string() + ": not a regular file";
+}
+
+bool AtomicFile::IsRegularOrMissing(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 fs::path AtomicFile::TempPathFor(const fs::path& file) {
     fs::path tmp = file;
     tmp += std::string(kTempSuffix);
@@ -90,13 +99,19 @@ bool AtomicFile::Write(const fs::path& file, std::string_view data, std::string&
 }
 
 std::optional<std::string> AtomicFile::Read(const fs::path& file, std::string& error, std::size_t maxBytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the file's place cannot hold the caller in open().
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::string("cannot open ") + file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = NotRegularMessage(file);
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         error = TooLargeMessage(file, maxBytes);
         ::close(fd);
         return std::nullopt;

@@ -24,13 +24,16 @@ class AtomicFile {
     // Largest file Read takes in: anything bigger is damage, not data, and is never loaded.
     static constexpr std::size_t kMaxReadBytes = std::size_t(16) << 20;
 
-    // The whole file; nullopt when it cannot be opened or read, or holds more than `maxBytes`
-    // (`error` says why).
+    // The whole file; nullopt when it cannot be opened or read, is not a regular file (a FIFO,
+    // a device, a folder: never waited on) or holds more than `maxBytes` (`error` says why).
     static std::optional<std::string> Read(const std::filesystem::path& file, std::string& error,
                                            std::size_t maxBytes = kMaxReadBytes);
 
     static std::filesystem::path TempPathFor(const std::filesystem::path& file);
     static std::string TooLargeMessage(const std::filesystem::path& file, std::size_t maxBytes);
+    static std::string NotRegularMessage(const std::filesystem::path& file);
+    // False for something that exists but is not a regular file.
+    static bool IsRegularOrMissing(const std::filesystem::path& file);
 };
 
 }  // namespace engine

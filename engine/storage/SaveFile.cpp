@@ -179,6 +179,7 @@ std::optional<json> ParseDocument(const std::string& text, std::string& error) {
 
 struct Signature {
     bool exists = false;
+    bool regular = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -191,6 +192,7 @@ Signature Stat(const fs::path& p) {
     Signature s;
     if (::stat(p.c_str(), &st) != 0) return s;
     s.exists = true;
+    s.regular = S_ISREG(st.st_mode);
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.size = st.st_size;
@@ -242,6 +244,12 @@ Entry& Current(Package& pkg, const fs::path& path) {
     e.sig = sig;
     e.loaded = true;
     if (!sig.exists) return e;
+    // A FIFO, device or folder in the file's place is damage like any other: unreadable,
+    // remembered until it changes, never opened.
+    if (!sig.regular) {
+        e.status = Fail(Code::Unreadable, AtomicFile::NotRegularMessage(path));
+        return e;
+    }
     if (static_cast<std::uint64_t>(sig.size) > SaveFile::kMaxFileBytes) {
         e.status = Fail(Code::Unreadable, "cannot parse " + TooLarge(path));
         return e;
@@ -325,8 +333,10 @@ SaveStatus WriteEntries(const fs::path& path, std::vector<std::pair<std::string,
     std::lock_guard<std::mutex> lock(pkg.mutex);
     Entry& e = Current(pkg, path);
     if (!e.status.ok()) {
+        // Not logged again: the read that found the file unusable said so already.
         const std::string what = entries.size() == 1 ? "\"" + entries.front().first + "\"" : "values";
-        return Fail(e.status.code, "not saving " + what + " over " + path.string() + ": " + e.status.message);
+        return SaveStatus{e.status.code,
+                          "not saving " + what + " over " + path.string() + ": " + e.status.message};
     }
     std::vector<std::pair<std::string, std::optional<json>>> previous;
     for (auto& [key, value] : entries) {
@@ -456,6 +466,8 @@ static SaveStatus CopyCheckedFile(const fs::path& from, const fs::path& to, cons
     std::lock_guard<std::mutex> lock(pkg.mutex);
     const Signature sig = Stat(from);
     if (!sig.exists) return SaveStatus{Code::NotFound, from.string() + " does not exist"};
+    if (!sig.regular)
+        return Fail(Code::Unreadable, std::string("no ") + what + ": " + AtomicFile::NotRegularMessage(from));
     if (static_cast<std::uint64_t>(sig.size) > SaveFile::kMaxFileBytes)
         return Fail(Code::Unreadable, std::string("no ") + what + ": " + TooLarge(from));
     std::string error;
@@ -484,6 +496,8 @@ std::string SaveFile::LoadRaw(SaveStatus* status) const {
     const Signature sig = Stat(path_);
     if (!sig.exists) {
         st = SaveStatus{Code::NotFound, path_.string() + " does not exist"};
+    } else if (!sig.regular) {
+        st = Fail(Code::Unreadable, AtomicFile::NotRegularMessage(path_));
     } else if (static_cast<std::uint64_t>(sig.size) > kMaxFileBytes) {
         st = Fail(Code::Unreadable, TooLarge(path_));
     } else {

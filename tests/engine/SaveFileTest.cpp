@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -193,6 +196,60 @@ TEST_F(SaveFileTest, UnparsableFileIsReportedAndNeverOverwritten) {
         EXPECT_EQ(file.Save("CoinsNumber", 9).code, Code::Unreadable);
         EXPECT_EQ(file.DeleteKey("CoinsNumber").code, Code::Unreadable);
         EXPECT_EQ(ReadFile(file.path()), bytes);
+    }
+}
+
+// A FIFO or a folder in the save file's place is unreadable like any damage: logged once, and
+// never opened, since a FIFO holds its reader in open() until a writer comes.
+TEST_F(SaveFileTest, NonRegularFilesAreUnreadableAndNeverWaitedOn) {
+    struct Case {
+        const char* name;
+        bool fifo;
+        bool restoresOverIt;  // a folder cannot be replaced by a file
+    };
+    for (const Case& c : {Case{"fifo", true, true}, Case{"folder", false, false}}) {
+        SCOPED_TRACE(c.name);
+        SaveFile file = File(std::string(c.name) + ".json");
+        ASSERT_TRUE(file.Save("CoinsNumber", 7));
+        ASSERT_TRUE(file.Backup());
+        fs::remove(file.path());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(file.path().c_str(), 0644), 0);
+        } else {
+            fs::create_directories(file.path() / "inside");
+        }
+        // The test plays the writer that would release a reader blocked in open(), and notes
+        // whether one was waiting.
+        std::atomic<bool> done{false}, readerWaited{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open(file.path().c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        LogCapture log;
+        SaveStatus st;
+        EXPECT_FALSE(file.KeyExists("CoinsNumber", &st));
+        EXPECT_EQ(st.code, Code::Unreadable) << st.message;
+        for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(file.Load("CoinsNumber", 0, &st), 0);
+        EXPECT_EQ(st.code, Code::Unreadable);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << "logged once, not at every read";
+        EXPECT_EQ(file.Save("CoinsNumber", 9).code, Code::Unreadable);
+        EXPECT_EQ(file.LoadRaw(&st), "");
+        EXPECT_EQ(st.code, Code::Unreadable);
+        EXPECT_EQ(file.Backup().code, Code::Unreadable) << "the good backup stays";
+        done = true;
+        writer.join();
+        EXPECT_FALSE(readerWaited);
+
+        EXPECT_EQ(file.RestoreBackup().ok(), c.restoresOverIt);
+        if (c.restoresOverIt) {
+            EXPECT_EQ(file.Load("CoinsNumber", 0), 7);
+        }
     }
 }
 
