@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +28,33 @@ public:
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
 
+    // Longer lines are cut there (on a character boundary) and end with their length.
+    static constexpr std::size_t kMaxLineBytes = 4096;
+    static std::string Bounded(std::string_view text);
+
+    // At most `maxBytes` of `bytes` as text fit for a line: printable UTF-8 characters stay,
+    // every other byte is written \xNN, and nothing is cut inside a character.
+    static std::string Printable(std::string_view bytes, std::size_t maxBytes);
+
+    // A line as the console shows it: rich-text colour tags ("<color=green>...</color>",
+    // "<color=#RRGGBB>") become terminal colours on a terminal and are stripped elsewhere.
+    static std::string ForConsole(std::string_view text, bool terminal);
+
     // How a secret may appear in a line: its length in characters and its first two characters
     // (none of a secret of two characters or fewer, which they would give away whole).
     static std::string Masked(std::string_view secret);
+};
+
+// Logs a cause the first time it comes up; repeats are counted, and logged with their count
+// when it reaches 10, 100, 1000 ...: a fault met every frame cannot flood the log.
+class RepeatedLog {
+  public:
+    // True when the line was written.
+    bool Write(LogLevel level, const std::string& cause, std::string_view text);
+    int Count(const std::string& cause) const;
+
+  private:
+    std::map<std::string, long long> counts_;
 };
 
 // Collects every line written while it lives; tests read what was logged.

@@ -32,6 +32,11 @@ bool Unreadable(const SaveStatus& status) {
     return status.code == SaveStatus::Code::Unreadable || status.code == SaveStatus::Code::IoError;
 }
 
+// What made a read or a write fail, whatever key it was for.
+std::string StorageCause(const char* operation, const SaveStatus& status) {
+    return std::string(operation) + " " + std::to_string(static_cast<int>(status.code));
+}
+
 // Validity rules of the memory caches.
 bool From998(int v) { return v >= -998; }
 bool Not999(int v) { return v != -999; }
@@ -72,7 +77,9 @@ T MArchiveModule::Load(MTag tag, const T& defaultValue, bool& readable) {
     SaveStatus status;
     T value = _file.Load(TagKey(tag), defaultValue, &status);
     readable = !Unreadable(status);
-    if (!readable) engine::Log::Error("存档读取失败,key = " + TagKey(tag) + ",error " + status.message);
+    if (!readable)
+        _storageErrors.Write(engine::LogLevel::Error, StorageCause("read", status),
+                             "存档读取失败,key = " + TagKey(tag) + ",error " + status.message);
     return value;
 }
 
@@ -85,7 +92,9 @@ T MArchiveModule::GetData(const T& defaultValue, MTag tag) {
 template <engine::SaveValue T>
 void MArchiveModule::SaveData(const T& data, MTag tag) {
     const SaveStatus status = _file.Save(TagKey(tag), data);
-    if (!status.ok()) engine::Log::Error("存档写入失败,key = " + TagKey(tag) + ",error " + status.message);
+    if (!status.ok())
+        _storageErrors.Write(engine::LogLevel::Error, StorageCause("write", status),
+                             "存档写入失败,key = " + TagKey(tag) + ",error " + status.message);
 }
 
 bool MArchiveModule::HasKey(MTag tag) { return _file.KeyExists(TagKey(tag)); }

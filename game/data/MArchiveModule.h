@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/Log.h"
 #include "engine/storage/SaveFile.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/ui_data/VArchiveModule.h"
@@ -370,6 +371,8 @@ class MArchiveModule : public framework::VArchiveModule {
     std::map<MTag, std::string> _tags;
     std::filesystem::path _path;
     engine::SaveFile _file;
+    // An unreadable file fails every read of every frame: each cause is logged once.
+    engine::RepeatedLog _storageErrors;
 
     int _tempGameCoint = -999;
     int _tempRemoveAD = INT_MIN;

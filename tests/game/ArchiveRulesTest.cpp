@@ -153,6 +153,29 @@ TEST_F(ArchiveTest, AnUnreadableSaveGivesDefaultsWithoutCachingThem) {
     EXPECT_EQ(archive_->GameCoin(), 40);
 }
 
+// A save that stays unreadable (here a folder in its place) fails every read and write of every
+// frame: each cause is logged once, then only with its count.
+TEST_F(ArchiveTest, AnUnreadableSaveIsLoggedOncePerCauseNotEveryFrame) {
+    fs::create_directories(Save().path() / "inside");
+    LogCapture log;
+    for (int frame = 0; frame < 450; ++frame) {
+        archive_->RemoveAD();
+        archive_->GameCoin();
+        archive_->UnlockedStageCount();
+        archive_->PropInventory();
+        if (frame % 50 == 0) archive_->RemoveAD(frame + 1);  // a write now and then
+    }
+    int reads = 0, writes = 0;
+    for (const auto& line : log.Lines()) {
+        reads += line.text.rfind("存档读取失败,key = ", 0) == 0 ? 1 : 0;
+        writes += line.text.rfind("存档写入失败,key = ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(reads, 4) << "the first read, then at 10, 100 and 1000 failed reads";
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, " (1000 times)"));
+    EXPECT_LT(log.Lines().size(), 10u);
+}
+
 TEST_F(ArchiveTest, LevelRecordsSeenWhileTheFileIsUnreadableNeverReplaceTheSavedOnes) {
     archive_->UnlockedStageCount(3);
     archive_->SetStageStarsByIndexToJson(1, 3);
