@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
+#include "engine/storage/AtomicFile.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/EPlayerPrefs.h"
 #include "framework/core/VLogSwitch.h"
@@ -236,7 +235,8 @@ bool VConfig::canGetServerAssets() const {
     return false;
 }
 
-void VConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
+void VConfig::AttachConfigs(std::string_view configs, bool fromRemote, bool overHttps) {
+    _attachingOverHttps = fromRemote && overHttps;
     // A file saved with a byte-order mark would otherwise spoil its first key.
     if (configs.substr(0, 3) == "\xEF\xBB\xBF") configs.remove_prefix(3);
     std::string text(configs);
@@ -249,9 +249,17 @@ void VConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
         lines.push_back(rest.substr(0, nl));
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
+        // The newline at the end of a file ends its last line; it starts no empty one.
+        if (rest.empty()) break;
     }
 
     for (std::string_view line : lines) {
+        if (line.size() > kMaxLineBytes) {
+            engine::Log::Warning("解析配置失败," + engine::Log::Printable(line, 64) + "… (" +
+                                 std::to_string(line.size()) + " bytes, longer than " +
+                                 std::to_string(kMaxLineBytes) + ")");
+            continue;
+        }
         if (line.substr(0, 2) == "//") continue;  // tested before trimming: an indented "//" is no comment
         std::string_view trimmed = Trim(line);
         std::vector<std::string_view> parts;
@@ -279,21 +287,35 @@ void VConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
             engine::Log::Warning("解析配置失败," + std::string(line));
         }
     }
+    _attachingOverHttps = false;
 }
 
 bool VConfig::AttachConfigFile(const std::string& path, bool fromRemote, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    // A folder or a FIFO in the file's place fails like a missing file, and nothing waits on it.
+    std::optional<std::string> text = engine::AtomicFile::Read(path, error, kMaxFileBytes);
+    if (!text) return false;
+    AttachConfigs(*text, fromRemote);
+    return true;
+}
+
+bool VConfig::TakeDataKey(std::string_view key, std::string& field, const std::string& value,
+                          bool fromRemote) {
+    if (!fromRemote) {
+        field = value;
+        return true;
+    }
+    if (!_attachingOverHttps) {
+        engine::Log::Warning(
+            std::string(key) +
+            " in the downloaded configuration is ignored: it came without https, and that key "
+            "decides where the player's data goes");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
+    if (field != value) {
+        engine::Log::Warning(std::string(key) + " changed by the downloaded configuration: \"" + field +
+                             "\" -> \"" + value + "\"");
     }
-    AttachConfigs(text.str(), fromRemote);
+    field = value;
     return true;
 }
 
@@ -303,8 +325,7 @@ bool VConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
     try {
         switch (*parsed) {
             case EConfig::CDN:
-                cdn_url = value;
-                _server_asset_root_path.clear();
+                if (TakeDataKey("CDN", cdn_url, value, fromRemote)) _server_asset_root_path.clear();
                 break;
             case EConfig::UPDATE_MODE: {
                 if (fromRemote) break;
@@ -333,10 +354,16 @@ bool VConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
             case EConfig::SHOW_GUI:
                 show_gui = ParseBoolOrFalse(value);
                 break;
-            case EConfig::TIME_SCALE:
-                time_scale = ParseFloat(value).value_or(1.0f);
+            case EConfig::TIME_SCALE: {
+                std::optional<float> scale = ParseFloat(value);
+                if (scale && (*scale < kMinTimeScale || *scale > kMaxTimeScale)) {
+                    engine::Log::Warning("解析配置失败," + key + "=" + value);
+                    scale.reset();
+                }
+                time_scale = scale.value_or(1.0f);
                 engine::Time::setTimeScale(time_scale);
                 break;
+            }
             case EConfig::CLEAN_CACHE:
                 clean_cache = ParseBoolOrFalse(value);
                 break;
@@ -355,10 +382,10 @@ bool VConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
                 break;
             }
             case EConfig::ARCHIVE_URL:
-                archive_url = value;
+                TakeDataKey("ARCHIVE_URL", archive_url, value, fromRemote);
                 break;
             case EConfig::PRODUCT_NAME:
-                product_name = value;
+                TakeDataKey("PRODUCT_NAME", product_name, value, fromRemote);
                 break;
             case EConfig::CLEAN_ARCHIVE:
             case EConfig::REQUEST_MIN_ASSET_VERSION_INFO:

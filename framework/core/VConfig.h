@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,9 +62,18 @@ class VConfig {
     // Evaluated on every call: reachability can change while the game runs.
     bool canGetServerAssets() const;
 
+    // A longer line is refused whole (logged with its length): no setting comes near it.
+    static constexpr std::size_t kMaxLineBytes = 4096;
+    // A larger file is damage, not settings, and is not read.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
+    // The time scales a line may set; others would freeze play or race it.
+    static constexpr float kMinTimeScale = 0.1f, kMaxTimeScale = 10.f;
+
     // Applies the lines of a configuration text in order; bad lines are logged and skipped.
-    void AttachConfigs(std::string_view configs, bool fromRemote);
-    // Reads a configuration file and applies it; false with `error` set when it cannot be read.
+    // `overHttps`: a downloaded text came over https, so it may say where the player's data goes.
+    void AttachConfigs(std::string_view configs, bool fromRemote, bool overHttps = false);
+    // Reads a configuration file and applies it; false with `error` set when it cannot be read
+    // (missing, not a regular file, too large).
     bool AttachConfigFile(const std::string& path, bool fromRemote, std::string& error);
 
     void ChangeLanguage(engine::SystemLanguage target);
@@ -85,8 +95,13 @@ class VConfig {
     // Applies one key; false when it is not a recognised key. A configuration class of the
     // game may add keys here.
     virtual bool OnGetOneConfig(const std::string& key, const std::string& value, bool fromRemote);
+    // A key that decides where the player's data goes (a server address, the name copies are
+    // filed under): a downloaded configuration sets `field` only when it came over https, and
+    // the change is logged. True when the value was taken.
+    bool TakeDataKey(std::string_view key, std::string& field, const std::string& value, bool fromRemote);
 
   private:
+    bool _attachingOverHttps = false;
     std::string _pack_asset_root_path;
     std::string _server_asset_root_path;
     std::string _local_config_file_path;

@@ -1,7 +1,9 @@
 #include "framework/core/VEntry.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
@@ -53,6 +55,14 @@ bool TextTableHasColumn(const std::string& name) {
 // The configuration file's address as a web request takes it.
 std::string RequestUrl(const std::string& path) {
     return path.find("://") != std::string::npos ? path : engine::WebRequest::FileUrl(path);
+}
+
+bool IsHttps(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    return true;
 }
 
 bool IsFrameworkKept(const engine::TypeInfo* t) {
@@ -210,7 +220,7 @@ void VEntry::StartServerConfigRead() {
         VEntry* entry = self.get();
         if (!entry) return;
         if (done.error().empty()) {
-            entry->config().AttachConfigs(done.text(), true);
+            entry->config().AttachConfigs(done.text(), true, IsHttps(done.url()));
         } else {
             engine::Log::Error("服务器配置文件 " + path + " 加载失败,error " + done.error());
         }

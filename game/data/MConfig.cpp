@@ -28,7 +28,7 @@ bool MConfig::OnGetOneConfig(const std::string& rawKey, const std::string& value
         return true;
     }
     if (key == "STATS_URL") {
-        stats_url = value;
+        TakeDataKey(key, stats_url, value, fromRemote);
         return true;
     }
     if (key == "STORE_URL") {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -137,7 +138,7 @@ TEST_F(VConfigTest, ValuesAreParsedClampedOrFallBack) {
         {"CLEAN_CACHE=true", [](const VConfig& c) { EXPECT_TRUE(c.clean_cache); }},
         {"CLEAN_CACHE=on", [](const VConfig& c) { EXPECT_FALSE(c.clean_cache); }},
         {"TIME_SCALE=2.5", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 2.5f); }},
-        {"TIME_SCALE=0", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 0.0f); }},
+        {"TIME_SCALE=0.25", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 0.25f); }},
         {"TIME_SCALE=fast", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 1.0f); }},
         {"TIME_SCALE=inf", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 1.0f); }},
         {"TIME_SCALE=nan", [](const VConfig& c) { EXPECT_EQ(c.time_scale, 1.0f); }},
@@ -179,6 +180,64 @@ TEST_F(VConfigTest, TimeScaleLineSetsTheEngineClockAtOnce) {
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
+// Outside its range a time scale freezes play (0, negative) or races it: refused with the parse
+// warning, and the default is used.
+TEST_F(VConfigTest, TimeScaleOutsideItsRangeIsRefusedAndTheDefaultUsed) {
+    struct Case {
+        const char* value;
+        float expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"0", 1, true},       {"-2", 1, true},   {"1e30", 1, true},    {"0.05", 1, true},  {"10.5", 1, true},
+        {"0.1", 0.1f, false}, {"10", 10, false}, {"2.5", 2.5f, false}, {"junk", 1, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.value);
+        engine::Time::setTimeScale(3);
+        VConfig c;
+        LogCapture log;
+        c.AttachConfigs(std::string("TIME_SCALE=") + tc.value, false);
+        EXPECT_EQ(c.time_scale, tc.expected);
+        EXPECT_EQ(engine::Time::timeScale(), tc.expected);
+        EXPECT_EQ(log.Contains(LogLevel::Warning, std::string("解析配置失败,TIME_SCALE=") + tc.value),
+                  tc.warned);
+    }
+}
+
+// The newline that ends a file's last line starts no empty entry: the shipped file, and any file
+// saved by an ordinary editor, reads without a warning.
+TEST_F(VConfigTest, TheFinalNewlineEndsTheLastLine) {
+    for (const char* text : {"CDN=http://x\n", "CDN=http://x\r\n", "CDN=http://x"}) {
+        VConfig c;
+        LogCapture log;
+        c.AttachConfigs(text, false);
+        EXPECT_EQ(c.cdn_url, "http://x");
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << text;
+    }
+    const fs::path shipped = fs::path(BOUNCE_SOURCE_DIR) / "assets" / "config" / "config.ini";
+    VConfig c;
+    LogCapture log;
+    std::string error;
+    ASSERT_TRUE(c.AttachConfigFile(shipped.string(), false, error)) << error;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    // An empty line inside a file is still an entry without "=".
+    c.AttachConfigs("CDN=a\n\nSHOW_GUI=true\n", false);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// A line of megabytes is damage, not a setting: refused whole, and its warning stays short.
+TEST_F(VConfigTest, ALineAboveTheBoundIsRefusedWithItsLength) {
+    VConfig c;
+    LogCapture log;
+    const std::string huge = "CDN=http://" + std::string(1 << 20, 'a');
+    c.AttachConfigs("CDN=http://kept\n" + huge + "\nWWW_SYNC_NUM=30\n", false);
+    EXPECT_EQ(c.cdn_url, "http://kept");
+    EXPECT_EQ(c.www_max_num, 30);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, std::to_string(huge.size()) + " bytes"));
+    for (const auto& line : log.Lines()) EXPECT_LT(line.text.size(), 300u) << line.text.substr(0, 80);
+}
+
 TEST_F(VConfigTest, BadLinesAreLoggedOneByOneAndSkipped) {
     VConfig c;
     LogCapture log;
@@ -217,13 +276,14 @@ TEST_F(VConfigTest, LaterLinesAndTheServerFileOverrideExceptUpdateMode) {
     LogCapture log;
     c.AttachConfigs("CDN=http://one\nCDN=http://two\nUPDATE_MODE=auto\nWWW_SYNC_NUM=30", false);
     EXPECT_EQ(c.cdn_url, "http://two");
-    c.AttachConfigs("UPDATE_MODE=off\nWWW_SYNC_NUM=40\nCDN=http://three", true);
+    c.AttachConfigs("UPDATE_MODE=off\nWWW_SYNC_NUM=40\nCDN=http://three", true, true);
     EXPECT_EQ(c.assets_update_mode, EUpdateMode::Auto);
     EXPECT_EQ(c.www_max_num, 40);
     EXPECT_EQ(c.cdn_url, "http://three");
     EXPECT_TRUE(log.Contains(LogLevel::Info, "读取服务器游戏配置 key: UPDATE_MODE value: off"));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "读取本地游戏配置 key: CDN value: http://one"));
-    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "CDN changed by the downloaded configuration"));
 }
 
 TEST_F(VConfigTest, InvalidUpdateModeWarnsAndMeansNoDownloads) {
@@ -260,7 +320,7 @@ TEST_F(VConfigTest, ServerRootsFollowTheCdnAddress) {
         c.AttachConfigs("CDN=http://h/base", false);
         EXPECT_EQ(c.server_config_file_path(), "http://h/base/android/config.ini");
         // A server-side CDN line moves the root but not the server file's own address.
-        c.AttachConfigs("CDN=http://other", true);
+        c.AttachConfigs("CDN=http://other", true, true);
         EXPECT_EQ(c.server_asset_root_path(), "http://other/android/");
         EXPECT_EQ(c.server_config_file_path(), "http://h/base/android/config.ini");
     }
@@ -387,6 +447,25 @@ TEST_F(VConfigTest, ReadsAConfigFile) {
     EXPECT_FALSE(c.AttachConfigFile((dir_ / "missing.ini").string(), false, error));
     EXPECT_NE(error.find("missing.ini"), std::string::npos);
     EXPECT_EQ(c.cdn_url, "http://file");
+}
+
+// Something else in the file's place fails like a missing file: an error, the defaults stay, and
+// a FIFO is never waited on.
+TEST_F(VConfigTest, AConfigFileThatIsNoRegularFileFailsLikeAMissingOne) {
+    fs::create_directories(dir_ / "folder.ini" / "inside");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0644), 0);
+    std::ofstream(dir_ / "huge.ini") << "CDN=http://huge\n"
+                                     << std::string(VConfig::kMaxFileBytes, '/') << "\n";
+    for (const char* name : {"folder.ini", "fifo.ini", "huge.ini"}) {
+        SCOPED_TRACE(name);
+        VConfig c;
+        LogCapture log;
+        std::string error;
+        EXPECT_FALSE(c.AttachConfigFile((dir_ / name).string(), false, error));
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(c.cdn_url, "");
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "no line of it was read";
+    }
 }
 
 TEST(EConfigTest, NamesAndNumbersParse) {
