@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/Log.h"
@@ -75,6 +77,18 @@ class CoreStore {
         PlayerPrefs::SetInt(pfStage, stages);
         PlayerPrefs::SetInt(pfCoin, coins);
         PlayerPrefs::Save();
+    }
+    // Preferences lost with their backup leave the mirrors missing beside a good save: they
+    // are written again from it, so the next loss of the save still has them to fall back on.
+    void FillMissingMirrors(int stages, int coins) const {
+        bool wrote = false;
+        for (const auto& [key, value] : {std::pair{pfStage, stages}, std::pair{pfCoin, coins}}) {
+            if (PlayerPrefs::HasKey(key)) continue;
+            PlayerPrefs::SetInt(key, value);
+            framework::LogInfo("镜像数据缺失,从存档写回 " + key + " = " + std::to_string(value));
+            wrote = true;
+        }
+        if (wrote) PlayerPrefs::Save();
     }
 
     // Raises on a file that cannot be parsed.
@@ -201,10 +215,11 @@ int MZV3OpenCheckStrategy::CheckReadable() {
     const CoreStore store(*_coreData);
     int result = MErrorDefine::NO_ERROR;
     try {
-        const int pc = store.pc();
         int zc = store.zc();
-        const int ps = store.ps();
         int zs = store.zs();
+        store.FillMissingMirrors(zs, zc);
+        const int pc = store.pc();
+        const int ps = store.ps();
         if (zs == ps) {
             framework::LogInfo("存档没问题的");
         } else if (zs > ps) {

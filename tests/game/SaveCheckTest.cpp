@@ -205,6 +205,31 @@ TEST_F(SaveCheckTest, ABackupOutlivingSaveAndMirrorsIsRestoredAndSurvivesTheNext
     EXPECT_EQ(Backup().Load("CoinsNumber", -1), 300);
 }
 
+// The preferences lost with their own backup beside a good save: the mirrors are written again
+// from the save at the next start, so a later loss of the save still has them to rebuild from.
+TEST_F(SaveCheckTest, LostMirrorsAreWrittenAgainFromAGoodSave) {
+    struct Case {
+        const char* name;
+        bool keepStageMirror;
+        int expectedStageMirror;
+    };
+    for (const Case& c : {Case{"both mirrors lost", false, 9}, Case{"the coin mirror lost", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        Arrange({"", Store::Of(9, 150), Store{}, Store{}, {}, nullptr});
+        if (c.keepStageMirror) PlayerPrefs::SetInt("PFBPZV3UnlockStageCount", 4);
+        EXPECT_EQ(MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data(), MErrorDefine::NO_ERROR);
+        EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3UnlockStageCount", -1), c.expectedStageMirror);
+        EXPECT_EQ(PlayerPrefs::GetInt("PFBPZV3CoinNumber", -1), 150);
+        EXPECT_EQ(Save().Load("UnlockStageCount", -1), 9) << "the save itself is not touched";
+
+        // The save and its backup lost later: rebuilt from the mirrors, not a new player.
+        Save().Delete();
+        Backup().Delete();
+        EXPECT_EQ(MZV3OpenCheckStrategy(Keys()).CheckAndBackupZV3Data(), MErrorDefine::ERROR_OP_NOFILE_BP);
+        EXPECT_EQ(Save().Load("CoinsNumber", -1), 150);
+    }
+}
+
 // A save that parses but holds a damaged record (the level records cut short) never becomes the
 // backup; the record is mended from the backup when the backup's copy reads.
 TEST_F(SaveCheckTest, ADamagedRecordNeverReplacesTheBackup) {
