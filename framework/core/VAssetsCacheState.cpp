@@ -190,6 +190,7 @@ void VAssetsCacheState::DoUpdate() {
         }
         if (!unit->HasBundle()) {
             engine::Log::Error(typeName + "> 重新加载 " + unit->bundleName);
+            ++unit->failures;
             unit->retryAt = now + _retry_delay_seconds(unit->cacheCount);
             _waitingCacheList.push_back(unit);
             _currentCheckTotalProgress += 1;
@@ -238,6 +239,12 @@ void VAssetsCacheState::DoUpdate() {
     LogInfo(typeName + " 消耗时间:" + std::to_string(ms) + " 毫秒!");
 }
 
+bool VAssetsCacheState::hasRepeatedFailures() const {
+    auto repeated = [](const CacheUnitPtr& unit) { return unit->failures >= kFailuresBeforeWaitingNotice; };
+    return std::any_of(_waitingCacheList.begin(), _waitingCacheList.end(), repeated) ||
+           std::any_of(_inCachingList.begin(), _inCachingList.end(), repeated);
+}
+
 bool VAssetsCacheState::DoLeave(const VStatePtr& nextState) {
     if (_checkState != ECheckState::Complete) return false;
     return VGameState::DoLeave(nextState);
@@ -260,6 +267,10 @@ std::string VCDNAssetsCacheState::_assets_root() const { return VLoadModule::Ass
 
 int VCDNAssetsCacheState::_retry_max_count() const {
     return VLoadModule::AssetConfig().assets_update_mode == EUpdateMode::Request ? 999999999 : 3;
+}
+
+bool VCDNAssetsCacheState::waitingForNetwork() const {
+    return VLoadModule::AssetConfig().assets_update_mode == EUpdateMode::Request && hasRepeatedFailures();
 }
 
 double VCDNAssetsCacheState::_retry_delay_seconds(int failures) const {

@@ -51,6 +51,8 @@ public:
         std::string digest;
         std::unique_ptr<VBundleRequest> webRequest;
         int cacheCount = 0;
+        // Attempts that ended without a bundle.
+        int failures = 0;
         // Unscaled time before which a failed unit is not tried again.
         double retryAt = 0;
 
@@ -71,6 +73,11 @@ public:
     void DoUpdate() override;
     bool DoLeave(const VStatePtr& nextState) override;
     float progress() const override;
+
+    // Failed attempts at one unit after which the state counts as waiting for the network.
+    static constexpr int kFailuresBeforeWaitingNotice = 3;
+    // A unit still to be cached has failed that often.
+    bool hasRepeatedFailures() const;
 
     ECheckState checkState() const { return _checkState; }
     bool isFullAsset() const { return _isFullAsset; }
@@ -122,6 +129,8 @@ public:
     int _retry_max_count() const override;
     // In update mode Request: 1 s after the first failure, doubling up to 30 s.
     double _retry_delay_seconds(int failures) const override;
+    // The server keeps failing while it is tried without limit.
+    bool waitingForNetwork() const override;
 };
 
 }  // namespace framework

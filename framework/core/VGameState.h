@@ -30,6 +30,8 @@ public:
     bool DoEnter(const VStatePtr& preState, const VStateArgsPtr& stateArgs) override;
     // 0..1, what the loading panel shows for this state.
     virtual float progress() const { return 0; }
+    // True while the state cannot go on until a server answers; the loading panel says so.
+    virtual bool waitingForNetwork() const { return false; }
 
     // The owning machine when it is a game machine, else null.
     std::shared_ptr<VGameMachine> gameMachine() const;

@@ -10,6 +10,9 @@
 #include "framework/core/EPlayerPrefs.h"
 #include "framework/core/V.h"
 #include "framework/core/VLaunchManager.h"
+#include "framework/core/VLogSwitch.h"
+#include "framework/core/VTools.h"
+#include "framework/ui_data/VSheetDataText.h"
 
 namespace framework {
 
@@ -30,6 +33,8 @@ void VBaseLoadingPanel::Open(bool direct, const ObjectArray& args) {
     if (!_myView) return;
     if (engine::Slider* bar = _myView->progress_bar()) bar->setValue(0);
     if (engine::Text* text = _myView->progress_text()) text->text = "00%";
+    _showsNetworkNotice = true;  // so that the line is hidden whatever the template says
+    ShowNetworkNotice(false);
 }
 
 void VBaseLoadingPanel::Opened() {
@@ -51,6 +56,7 @@ void VBaseLoadingPanel::ProgressStep() {
     } else {
         _currentGameState = nullptr;
     }
+    ShowNetworkNotice(state && state->waitingForNetwork());
     if (_currentRate >= 1) return;
     // Steps are kept to whole ten-thousandths so that a hundred steps of 0.01 make exactly 1.
     const float stepped = std::round((_currentRate + 0.01f) * 10000.f) / 10000.f;
@@ -66,6 +72,25 @@ void VBaseLoadingPanel::Show() {
     if (engine::Slider* bar = _myView->progress_bar()) bar->setValue(value);
     if (engine::Text* text = _myView->progress_text())
         text->text = std::to_string(static_cast<int>(std::lround(value * 100.f))) + "%";
+}
+
+void VBaseLoadingPanel::ShowNetworkNotice(bool on) {
+    if (on == _showsNetworkNotice) return;
+    _showsNetworkNotice = on;
+    engine::Text* notice = _myView ? _myView->notice_text() : nullptr;
+    if (on) {
+        LogInfo("网络不通,等待服务器响应……");
+        if (notice && _noticeText.empty()) {
+            // The tables load after the content; before that the packaged table has the text.
+            _noticeText = VTools::GetLanguageText(WAITING_NETWORK_TEXT);
+            VConfig* config = V::GameConfig();
+            if (_noticeText.empty() && config)
+                _noticeText = VSheetDataText::PackagedText(config->pack_asset_root_path(),
+                                                           WAITING_NETWORK_TEXT, config->currentLanguage);
+        }
+        if (notice) notice->text = _noticeText;
+    }
+    if (notice && notice->gameObject()) notice->gameObject()->SetActive(on);
 }
 
 VFirstLoadingPanel::VFirstLoadingPanel() : VBaseLoadingPanel(VDefine::FIRST_LOADING_PANEL) {}

@@ -16,6 +16,8 @@ class VBaseLoadingPanelView : public VUIView {
   public:
     engine::Slider* progress_bar() const { return GetField<engine::Slider>("progress_bar"); }
     engine::Text* progress_text() const { return GetField<engine::Text>("progress_text"); }
+    // The line that says the launch waits for the network; hidden otherwise. May be missing.
+    engine::Text* notice_text() const { return GetField<engine::Text>("notice_text"); }
 
     // Templates name it "VBaseLoadingPanelView".
     static void RegisterComponent();
@@ -28,11 +30,14 @@ class VBaseLoadingPanel : public VPanel {
     ENGINE_TYPE(VBaseLoadingPanel, VPanel)
   public:
     static constexpr int32_t kLoadingPanelDepth = 1000;
+    // Language text of the waiting-for-the-network line.
+    static constexpr int WAITING_NETWORK_TEXT = 190001;
 
     explicit VBaseLoadingPanel(std::string prefabName);
 
     float showRate() const { return _currentRate; }
     float targetRate() const { return _targetRate; }
+    bool showsNetworkNotice() const { return _showsNetworkNotice; }
 
     void DoStart() override;
     void DoUpdate() override;
@@ -48,6 +53,10 @@ class VBaseLoadingPanel : public VPanel {
   private:
     void ProgressStep();
     void Show();
+    void ShowNetworkNotice(bool on);
+
+    bool _showsNetworkNotice = false;
+    std::string _noticeText;
 };
 
 // The loading panel of the launch; it also records how long the first launch of a version took.

@@ -3,10 +3,13 @@
 #include <cctype>
 #include <optional>
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetTypes.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/V.h"
 #include "framework/core/VConfig.h"
 #include "framework/core/VTools.h"
+#include "framework/ui_data/VSheetDataRegistry.h"
 
 namespace framework {
 namespace {
@@ -56,6 +59,28 @@ void VSheetDataText::Connect(std::function<std::shared_ptr<TextSheetData>()> tab
         return row ? GetText(*row, language) : std::string();
     };
     VTools::SetLanguageTextSource(std::move(source));
+}
+
+std::string VSheetDataText::PackagedText(const std::string& packAssetRoot, int key,
+                                         engine::SystemLanguage language) {
+    const std::string bundle = "assets/vxlsxassets/textsheetdata.asset";
+    std::string error;
+    auto file = engine::AssetBundle::LoadFromFile(
+        packAssetRoot + VTools::GetAssetPathPrefix(EProject::Resources) + "/" + bundle, &error);
+    if (!file) return "";
+    const std::string name = engine::AssetBundle::MainAssetName(bundle);
+    std::shared_ptr<engine::Object> asset = file->LoadAsset(name);
+    const std::string* csv = nullptr;
+    if (auto* t = engine::TypeCast<engine::TextAsset>(asset.get())) csv = &t->text();
+    if (auto* b = engine::TypeCast<engine::BinaryAsset>(asset.get())) csv = &b->bytes();
+    std::string text;
+    if (csv) {
+        auto sheet = std::dynamic_pointer_cast<TextSheetData>(VSheetDataRegistry::MakeFromCsv(name, *csv));
+        auto row = sheet ? sheet->GetRowData(key, true) : nullptr;
+        if (row) text = GetText(*row, language);
+    }
+    file->Unload(true);
+    return text;
 }
 
 }  // namespace framework

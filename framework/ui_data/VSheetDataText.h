@@ -20,6 +20,12 @@ public:
     // Makes VTools' language texts come from the table that `table` answers at each lookup (null
     // before it is loaded: every text is then ""), in the configured current language.
     static void Connect(std::function<std::shared_ptr<TextSheetData>()> table);
+
+    // The text of `key` in the language text table shipped in the package at `packAssetRoot`,
+    // read from its bundle on the spot: for what must be said before the tables are loaded.
+    // "" when the bundle or the row is missing.
+    static std::string PackagedText(const std::string& packAssetRoot, int key,
+                                    engine::SystemLanguage language);
 };
 
 }  // namespace framework

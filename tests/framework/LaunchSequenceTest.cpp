@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/AssetBundle.h"
@@ -39,7 +42,9 @@
 #include "framework/ui_data/VSceneLoadModule.h"
 #include "framework/ui_data/VSceneModule.h"
 #include "framework/ui_data/VSheetDataPool.h"
+#include "framework/ui_data/VSheetDataText.h"
 #include "framework/ui_data/VUIModule.h"
+#include "tests/support/TestServer.h"
 
 namespace fs = std::filesystem;
 using namespace framework;
@@ -248,6 +253,56 @@ TEST_F(LaunchSequenceTest, AServerThatDoesNotAnswerIsLoggedAndTheLaunchGoesOn) {
     EXPECT_EQ(Count(log, "服务器配置文件 http://127.0.0.1:9/android/config.ini 加载失败,error "), 1);
     EXPECT_EQ(Count(log, "CDN服务器没有更新到一套完整的资源……"), 1);
     EXPECT_EQ(Count(log, "是服务器资源吗? False"), 1) << "the package's set is the valid one";
+}
+
+// A content server that keeps failing in update mode request is tried again and again, with a
+// growing wait; after the first failed rounds the loading panel says, in the player's language,
+// that it waits for the network. Once the server answers the line goes and the launch ends.
+TEST_F(LaunchSequenceTest, AFailingServerInRequestModeIsWaitedForAndThePanelSaysSo) {
+    const fs::path cdn = root / "cdn";
+    fs::create_directories(cdn);
+    fs::copy(root / "package" / "android", cdn / "android", fs::copy_options::recursive);
+    testsupport::TestServer server({"--fail", "503"}, cdn);
+    ASSERT_TRUE(server.ok());
+    WriteText(root / "package" / "config.ini",
+              "UPDATE_MODE=request\nCDN=" + server.Url("/") + "\nFORCE_LANGUAGE=english\n");
+
+    LogCapture log;
+    OpenFirstScene();
+    auto frames = [&](int most, const std::function<bool()>& until) {
+        for (int i = 0; i < most; ++i) {
+            Frame();
+            if (until()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    std::shared_ptr<VFirstLoadingPanel> panel;
+    ASSERT_TRUE(frames(3000, [&] {
+        panel = V::Panel<VFirstLoadingPanel>();
+        return panel && panel->showsNetworkNotice();
+    }));
+    const long triedBeforeNotice = server.Hits("/android/bundle_resources/bundle_resources");
+    EXPECT_EQ(triedBeforeNotice, VAssetsCacheState::kFailuresBeforeWaitingNotice);
+    auto* view = panel->GetView<VBaseLoadingPanelView>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->notice_text());
+    EXPECT_TRUE(view->notice_text()->gameObject()->activeInHierarchy());
+    EXPECT_EQ(view->notice_text()->text, "Waiting for the network…");
+    EXPECT_EQ(Count(log, "网络不通,等待服务器响应……"), 1);
+    EXPECT_EQ(Count(log, "启动流程完成 LaunchComplete"), 0);
+    // Both languages have the line.
+    EXPECT_EQ(VSheetDataText::PackagedText((root / "package" / "android").string() + "/",
+                                           VBaseLoadingPanel::WAITING_NETWORK_TEXT,
+                                           engine::SystemLanguage::Chinese),
+              "正在等待网络……");
+
+    ASSERT_TRUE(server.Control("fail=0"));
+    ASSERT_TRUE(RunLaunch(log, 6000));
+    EXPECT_GT(server.Hits("/android/bundle_resources/bundle_resources"), triedBeforeNotice);
+    EXPECT_FALSE(panel->showsNetworkNotice());
+    EXPECT_FALSE(view->notice_text()->gameObject()->activeInHierarchy());
+    EXPECT_EQ(Count(log, "游戏使用的有效资源本本号,2,是服务器资源吗? True"), 1);
 }
 
 // The entry object waits for its launch video; without a clip the video ends at once.
