@@ -141,10 +141,15 @@ AdjustRecord& AdjustRecord::Instance() { return *Slot(); }
 void AdjustRecord::ForgetForTests() { Slot() = std::make_unique<AdjustRecord>(); }
 
 bool AdjustRecord::TrackEvent(const std::string& token) {
-    framework::LogInfo("trackEvent " + token);
     engine::PlatformHost& host = engine::PlatformHost::Current();
-    // Without an activity the attribution SDK never started: nothing is sent.
-    return host.hasActivity() && host.TrackAttributionEvent(token);
+    // Without an activity the attribution SDK never started: nothing is sent, and that is said
+    // once rather than at every milestone of the run.
+    if (!host.hasActivity()) {
+        if (!_noSdkNoted.exchange(true)) engine::Log::Info("归因SDK不存在,归因事件不会发送");
+        return false;
+    }
+    framework::LogInfo("trackEvent " + token);
+    return host.TrackAttributionEvent(token);
 }
 
 std::vector<std::string> AdjustRecord::Refused() {
@@ -347,7 +352,8 @@ void AdjustRecord::OnUpdateAllPlayTime(float time) {
     auto sheet = framework::V::SheetData<framework::AdjustidsSheetData>();
     auto row = sheet ? sheet->GetRowData(PLAYTIME_KEY_BASE + n, true) : nullptr;
     if (!row || time < static_cast<float>(FirstValue(*row)) * 60.f) return;
-    framework::LogInfo("发送完成游戏时长统计：" + row->ids);
     // Only an accepted send moves on to the next milestone; a refused one goes again next minute.
-    if (TrackEvent(row->ids)) archive->MPlaytimeTimes(n + 1);
+    if (!TrackEvent(row->ids)) return;
+    framework::LogInfo("发送完成游戏时长统计：" + row->ids);
+    archive->MPlaytimeTimes(n + 1);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,6 +98,8 @@ class AdjustRecord {
     static void RetryRefused();
     // The kept tokens, oldest first.
     static std::vector<std::string> Refused();
+    // The missing SDK is noted once per process; a test standing for a new process forgets it.
+    static void ForgetMissingSdkNote() { _noSdkNoted = false; }
 
     // Builds the manager from the attribution table; on failure tries again every 10 s of game
     // time.
@@ -145,4 +148,5 @@ class AdjustRecord {
     int _playTimeHook = 0;
     engine::Ref<PlayerBaseData> _playTimeSource;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    static inline std::atomic<bool> _noSdkNoted{false};
 };

@@ -117,7 +117,10 @@ void TolvStageAnalisisy::SendHTTPMessageByUpdate() {
         engine::Log::Info(getData->error());
         engine::Log::Error("发送失败！");
     } else {
-        engine::Log::Info(getData->text());
+        // The answer is not read, and may be anything: its size and a printable start do.
+        const std::string& body = getData->text();
+        engine::Log::Info("统计服务器回应 " + std::to_string(body.size()) + " bytes: \"" +
+                          engine::Log::Printable(body, BODY_LOG_BYTES) + "\"");
         engine::Log::Info("<color=green>发送成功！</color>");
     }
     getData.reset();

@@ -53,6 +53,8 @@ class TolvStageAnalisisy : public framework::TolvicSingleton<TolvStageAnalisisy>
     static constexpr int SCORE_PER_STEP = 50;
     // URLs kept while waiting; beyond it the oldest goes, so an offline run cannot grow it forever.
     static constexpr std::size_t MAX_QUEUED = 200;
+    // How much of a server answer the log shows.
+    static constexpr std::size_t BODY_LOG_BYTES = 80;
 
     // The statistics server's address (STATS_URL): empty, or not http/https, sends nothing.
     // Tests give it here; otherwise the running game's setting is read.

@@ -185,4 +185,28 @@ TEST_F(AttributionTest, NoActivityRefusesEveryToken) {
     EXPECT_FALSE(AdjustRecord::TrackEvent("v1"));
 }
 
+// Without the SDK nothing is sent: the play-time line comes only with a send, and the missing
+// SDK is said once, not at every game minute of a long run.
+TEST_F(AttributionTest, WithoutTheSdkTheLogSaysSoOnceAndClaimsNoSend) {
+    platform.reset();
+    AdjustRecord::ForgetMissingSdkNote();
+    LoadTable("AdjustidsSheetData", kTable);
+    Launch();
+    archive()->MPlaytimeTimes(1);
+    LogCapture log;
+    for (int minute = 1; minute <= 30; ++minute) counters->onCalAllPlayTime(minute * 60.f);
+    EXPECT_EQ(archive()->MPlaytimeTimes(), 1);
+    EXPECT_FALSE(log.Contains("发送完成游戏时长统计"));
+    int notes = 0;
+    for (const auto& line : log.Lines()) notes += line.text == "归因SDK不存在,归因事件不会发送" ? 1 : 0;
+    EXPECT_EQ(notes, 1);
+
+    // With the SDK back the milestone goes, and the line says it went.
+    UseHost(testsupport::kAttributionScript);
+    counters->onCalAllPlayTime(31 * 60.f);
+    EXPECT_EQ(Tracked(), Tokens{"t5"});
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "发送完成游戏时长统计：t5"));
+    AdjustRecord::ForgetMissingSdkNote();
+}
+
 }  // namespace

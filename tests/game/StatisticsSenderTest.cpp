@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,26 @@ TEST_F(StatisticsSenderTest, ServerErrorIsLoggedAndTheNextResultStillGoes) {
     const Queries got = server.StatisticsQueries();
     ASSERT_EQ(got.size(), 1u);  // the failed one was answered by the switch, not the service
     EXPECT_EQ(ScoreOf(got[0]), "200");
+}
+
+// The answer is never read: whatever the server sends, the log shows its length and a
+// printable start, not the bytes.
+TEST_F(StatisticsSenderTest, AnAnswersBodyIsLoggedAsItsLengthAndAPrintableStart) {
+    std::mt19937 random(7);
+    std::string body(200 * 1024, '\0');
+    for (char& b : body) b = static_cast<char>(random());
+    body.replace(0, 3, "OK ");
+    std::ofstream(server.root() / "answer.bin", std::ios::binary) << body;
+    sender->SetServerURL(server.Url("/answer.bin"));
+    LogCapture log;
+    sender->AddHTTPURLToSendMessage(Result(149));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "发送成功！"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "统计服务器回应 204800 bytes: \"OK "));
+    for (const auto& line : log.Lines()) {
+        EXPECT_LT(line.text.size(), 400u);
+        for (char ch : line.text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "no control bytes";
+    }
 }
 
 TEST_F(StatisticsSenderTest, OfflineThenOnlineLosesNothing) {
