@@ -156,6 +156,7 @@ std::string RunOptions::Help(const std::string& game) {
         "  130 up 270 700        pointer released\n"
         "  200 key escape down   a key pressed (201 key escape up: released)\n"
         "  300 focus 0           the game loses focus (310 focus 1: gains it)\n"
+        "  350 text ABC123       the rest of the line typed into the focused text field\n"
         "  400 quit              the game quits\n"
         "\nexample: " +
         game + " --headless --frames 300 --screenshot shot.png --input play.txt --seed 7\n";

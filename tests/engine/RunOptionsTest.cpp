@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "engine/runtime/InputScript.h"
 #include "engine/runtime/RunOptions.h"
 
 using engine::RunOptions;
@@ -75,4 +80,23 @@ TEST(RunOptionsTest, HelpDescribesEveryFlagTheDataFolderTheScriptAndTheKeys) {
     std::string err;
     ASSERT_TRUE(o.Parse({"--version"}, err)) << err;
     EXPECT_TRUE(o.version);
+}
+
+// The help's example lines are real script lines, and between them they show every action the
+// script reader takes.
+TEST(RunOptionsTest, HelpShowsEveryInputScriptAction) {
+    using Kind = engine::InputScript::Event::Kind;
+    std::istringstream help(RunOptions::Help("bounce"));
+    const std::regex example(R"(^  (\d+ [a-z]+.*?)(\s{2,}.*)?$)");
+    std::set<Kind> shown;
+    for (std::string line; std::getline(help, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, example)) continue;
+        engine::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.Parse(m[1].str(), error)) << line << ": " << error;
+        for (const auto& e : script.events()) shown.insert(e.kind);
+    }
+    for (Kind k : {Kind::Down, Kind::Move, Kind::Up, Kind::KeyDown, Kind::Focus, Kind::Text, Kind::Quit})
+        EXPECT_TRUE(shown.count(k)) << "action " << static_cast<int>(k) << " missing from --help";
 }
