@@ -202,6 +202,8 @@ void MGamePanel::DoStart() {
 void MGamePanel::InitPropBtnComponents() {
     _idelCanvasGroup = engine::Ref<engine::CanvasGroup>(GroupOf(MV->idel_recttransform()));
     _shootCanvasGroup = engine::Ref<engine::CanvasGroup>(GroupOf(MV->shooting_recttransform()));
+    if (engine::RectTransform* shooting = MV->shooting_recttransform())
+        _shootAnim = engine::Ref<engine::Animator>(shooting->gameObject()->GetComponent<engine::Animator>());
     Bind(MV->downBall_button(), &MGamePanel::OnDownBall);
     auto pool = V::Pool<VSheetDataPool>();
     _PropbtnSheetData = pool ? pool->GetSheet<PropbtnSheetData>("") : nullptr;
@@ -389,6 +391,23 @@ void MGamePanel::SetFirstPropBtnOpenIdel() {
         _shootCanvasGroup->alpha = 0;
         _shootCanvasGroup->blocksRaycasts = false;
     }
+    // The row's animator holds the pose of the state it last played: leave it at the end of hiding.
+    PlayShootingRow(false, true);
+}
+
+void MGamePanel::PlayShootingRow(bool show, bool atOnce) {
+    const char* state = show ? SHOOTING_SHOW : SHOOTING_HIDE;
+    engine::Animator* anim = _shootAnim.get();
+    if (anim && anim->HasState(0, state)) {
+        const engine::AnimatorStateInfo current = anim->GetCurrentAnimatorStateInfo(0);
+        // The bar's reopening re-sends the idle state after its reset: the hidden row must not
+        // play its hiding again and flash in for it.
+        if (!atOnce && current.IsName(state)) return;
+        anim->Play(state, 0, atOnce ? 1.f : 0.f);
+        return;
+    }
+    // Without a usable animator the row switches at once.
+    if (_shootCanvasGroup) _shootCanvasGroup->alpha = show ? 1.f : 0.f;
 }
 
 void MGamePanel::Deal2AddGamingAction() {
@@ -723,16 +742,11 @@ void MGamePanel::OnAddSpeedControll(int speed) {
 void MGamePanel::OnChangeShootState(bool isShooting, bool addBallAllowed) {
     if (isShooting) {
         if (auto& back = _propBtnComps[PROP_COUNT - 1]) back->SetInteractable(true);
-        // The idle props cannot be used while the balls fly; the shooting row takes their place.
-        if (_idelCanvasGroup) {
-            _idelCanvasGroup->blocksRaycasts = false;
-            _idelCanvasGroup->alpha = 0;
-        }
-        if (_shootCanvasGroup) {
-            _shootCanvasGroup->blocksRaycasts = true;
-            _shootCanvasGroup->alpha = 1;
-        }
+        // The idle props cannot be used while the balls fly; the shooting row comes in over them.
+        if (_idelCanvasGroup) _idelCanvasGroup->blocksRaycasts = false;
+        if (_shootCanvasGroup) _shootCanvasGroup->blocksRaycasts = true;
         if (MV && MV->downBall_button()) MV->downBall_button()->setInteractable(true);
+        PlayShootingRow(true);
     } else {
         Change2ShowIdelStatePropBtn(IDLE_UNLOCK_DELAY);
     }
@@ -741,11 +755,8 @@ void MGamePanel::OnChangeShootState(bool isShooting, bool addBallAllowed) {
 }
 
 void MGamePanel::Change2ShowIdelStatePropBtn(float delay) {
-    if (_shootCanvasGroup) {
-        _shootCanvasGroup->blocksRaycasts = false;
-        _shootCanvasGroup->alpha = 0;
-    }
-    if (_idelCanvasGroup) _idelCanvasGroup->alpha = 1;
+    if (_shootCanvasGroup) _shootCanvasGroup->blocksRaycasts = false;
+    PlayShootingRow(false);
     for (int i = 0; i < PROP_COUNT - 1; ++i)
         if (auto& b = _propBtnComps[static_cast<size_t>(i)]; b && !b->isDestroyed()) b->SetInteractable(true);
     auto callbacks = V::CallBackModule();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -106,6 +107,8 @@ class MGamePanel : public MPanel {
     static constexpr int MAX_VIDEO_PROPS = 3;
     static constexpr float IDLE_UNLOCK_DELAY = 1.f;
     static constexpr int PROP_COUNT = 6;
+    static constexpr const char* SHOOTING_SHOW = "obj_shootingshow";
+    static constexpr const char* SHOOTING_HIDE = "obj_shootinghide";
 
     MGamePanel();
     static void RegisterComponents();
@@ -175,6 +178,8 @@ class MGamePanel : public MPanel {
     void Deal2FixGameUIRect();
     void Deal2ResetAndUpdateUIComponent();
     void SetFirstPropBtnOpenIdel();
+    // Shows or hides the shooting row through its animator; atOnce jumps to the end of the clip.
+    void PlayShootingRow(bool show, bool atOnce = false);
     void Change2ShowIdelStatePropBtn(float delay);
     void Deal2AddGamingAction();
     void Deal2RemoveGamingAction();
@@ -205,6 +210,7 @@ class MGamePanel : public MPanel {
     std::optional<float> _designedRowY;
     engine::Ref<engine::RectTransform> _preGuideObj;
     engine::Ref<engine::CanvasGroup> _idelCanvasGroup, _shootCanvasGroup;
+    engine::Ref<engine::Animator> _shootAnim;
     std::array<std::shared_ptr<MPropBtnComp>, PROP_COUNT> _propBtnComps;
     std::shared_ptr<framework::PropbtnSheetData> _PropbtnSheetData;
     bool startCDtime = true;

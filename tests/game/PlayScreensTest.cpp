@@ -12,6 +12,7 @@
 #include "bridges/AdConstants.h"
 #include "bridges/DravikCallbackManager.h"
 #include "bridges/SDKManager.h"
+#include "engine/anim/Animator.h"
 #include "engine/runtime/Input.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -154,6 +155,58 @@ TEST_F(PlayScreensTest, SpeedBadgeAndBallCountLabel) {
     balls->NotifyChangeBallPositionUI(5, 0, {4.7f, 0});
     EXPECT_FLOAT_EQ(rt->anchoredPosition().x, limit);
     EXPECT_FLOAT_EQ(rt->anchoredPosition().y, 15);
+}
+
+// While the balls fly the shooting row comes in over the idle props, and it goes again when they
+// are all back: it fades and its cover slides over the clip rather than switching at once.
+TEST_F(PlayScreensTest, TheShootingRowComesInWhileTheBallsFlyAndGoesWhenTheyAreBack) {
+    BallMgrEventProxy* balls = playScene()->GetBallMgrEventProxy();
+    auto* view = bar()->view();
+    engine::GameObject* row = view->shooting_recttransform()->gameObject();
+    auto* group = row->GetComponent<engine::CanvasGroup>();
+    auto* animator = row->GetComponent<engine::Animator>();
+    ASSERT_TRUE(group && animator);
+    engine::Transform* coverT = row->transform().Find("Cover");
+    ASSERT_TRUE(coverT);
+    auto* cover = coverT->gameObject()->GetComponent<engine::RectTransform>();
+    auto* idle = view->idel_recttransform()->gameObject()->GetComponent<engine::CanvasGroup>();
+    EXPECT_FLOAT_EQ(group->alpha, 0) << "the level starts with the idle props";
+    EXPECT_FALSE(group->blocksRaycasts);
+    struct Step {
+        bool shooting;
+        const char* state;
+        float fromAlpha, toAlpha;
+    };
+    for (const Step& s :
+         {Step{true, MGamePanel::SHOOTING_SHOW, 0, 1}, Step{false, MGamePanel::SHOOTING_HIDE, 1, 0}}) {
+        SCOPED_TRACE(s.state);
+        const float coverFrom = cover->anchoredPosition().y;
+        balls->NotifyChangeShootState(s.shooting, true);
+        EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName(s.state));
+        EXPECT_EQ(group->blocksRaycasts, s.shooting);
+        EXPECT_EQ(idle->blocksRaycasts, false) << "the idle props open again only after their delay";
+        EXPECT_FLOAT_EQ(group->alpha, s.fromAlpha);
+        Until([&] { return animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 0.5f; }, 60);
+        EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName(s.state));
+        EXPECT_GT(group->alpha, 0);
+        EXPECT_LT(group->alpha, 1);
+        const float coverMid = cover->anchoredPosition().y;
+        EXPECT_NE(coverMid, coverFrom);
+        Until([&] { return animator->GetCurrentAnimatorStateInfo(0).normalizedTime >= 1; }, 60);
+        EXPECT_FLOAT_EQ(group->alpha, s.toAlpha);
+        // The cover keeps moving the same way to the end of the clip.
+        EXPECT_GT((cover->anchoredPosition().y - coverMid) * (coverMid - coverFrom), 0);
+    }
+    // The next level starts with the row hidden, whatever the animator last played.
+    balls->NotifyChangeShootState(true, true);
+    Frames(60);
+    ui()->ClosePanel<MGamePanel>(true);
+    Frames(2);
+    ui()->OpenPanel<MGamePanel>(true);
+    for (int frame = 0; frame < 20; ++frame) {
+        Frame();
+        ASSERT_FLOAT_EQ(group->alpha, 0) << frame;
+    }
 }
 
 TEST_F(PlayScreensTest, TheVideoPropIsOfferedLapsesComesBackAndRewardsAtMostThree) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 #include "game/play/MyDefine.h"
 #include "game/play/blocks/BaseBlock.h"
 #include "game/play/props/BaseProp.h"
@@ -100,6 +104,62 @@ TEST_F(PropsTest, ACrossRayTakesOneFromItsColumnAndItsRow) {
             EXPECT_EQ(block->number(), number - 1);
         else
             EXPECT_TRUE(block->isDestroyed());
+    }
+}
+
+// A touched ray shows its beams along the lines it hits: they shoot out from the prop and fade
+// away over the clip, and a further touch starts them again.
+TEST_F(PropsTest, ATouchedRayPlaysItsBeamsAlongTheLinesItHits) {
+    // Touches come from a collider standing for a ball, so that no turn ends in between.
+    auto ballObject = engine::GameObject::Create("ball");
+    ballObject->setLayer(MyDefine::LayerBall);
+    auto* ball = ballObject->AddComponent<engine::BoxCollider2D>();
+    struct Case {
+        int type;
+        std::vector<std::string> beams;
+    };
+    for (const Case& c : {Case{MyDefine::RaycastPropR, {"row"}}, Case{MyDefine::RaycastPropC, {"column"}},
+                          Case{MyDefine::RaycastPropCR, {"column", "row"}}}) {
+        SCOPED_TRACE(c.type);
+        int row = 0, column = 0;
+        ASSERT_TRUE(FreeCrossing(row, column));
+        BaseProp* ray = MakeProp(c.type, row, column);
+        engine::Transform* shot = ray->asyncGameObject()->transform().Find(BaseRaycastProp::RAY_NAME);
+        ASSERT_TRUE(shot);
+        auto* animator = shot->gameObject()->GetComponent<engine::Animator>();
+        ASSERT_TRUE(animator);
+        EXPECT_FALSE(shot->gameObject()->activeSelf()) << "hidden until a ball touches the ray";
+        std::vector<engine::SpriteRenderer*> beams;
+        for (const std::string& name : c.beams) {
+            engine::Transform* beam = shot->Find(name);
+            ASSERT_TRUE(beam) << name;
+            beams.push_back(beam->gameObject()->GetComponent<engine::SpriteRenderer>());
+            ASSERT_TRUE(beams.back());
+        }
+        auto normalized = [&] { return animator->GetCurrentAnimatorStateInfo(0).normalizedTime; };
+        ray->OnTouch(ball);
+        EXPECT_TRUE(shot->gameObject()->activeInHierarchy());
+        EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName(BaseRaycastProp::RAY_NAME));
+        EXPECT_FLOAT_EQ(normalized(), 0);
+        ASSERT_GT(animator->GetCurrentAnimatorStateInfo(0).length, 0);
+        std::vector<float> startLength;
+        for (auto* beam : beams) startLength.push_back(beam->transform().localScale().y);
+        // Part way: the beams have grown out from the prop and begun to fade.
+        ASSERT_TRUE(RunUntil([&] { return normalized() >= 0.6f; }, 120));
+        for (size_t i = 0; i < beams.size(); ++i) {
+            EXPECT_GT(beams[i]->transform().localScale().y, startLength[i] * 4) << c.beams[i];
+            EXPECT_GT(beams[i]->color.a, 0) << c.beams[i];
+            EXPECT_LT(beams[i]->color.a, 1) << c.beams[i];
+        }
+        // A second ball starts the beams again from the prop.
+        ray->OnTouch(ball);
+        EXPECT_FLOAT_EQ(normalized(), 0);
+        for (size_t i = 0; i < beams.size(); ++i) EXPECT_FLOAT_EQ(beams[i]->color.a, 1) << c.beams[i];
+        ASSERT_TRUE(RunUntil([&] { return normalized() >= 1; }, 120));
+        for (size_t i = 0; i < beams.size(); ++i) EXPECT_FLOAT_EQ(beams[i]->color.a, 0) << c.beams[i];
+        ray->UpdateRowState();
+        ASSERT_TRUE(ray->isDestroyed());
+        EXPECT_FALSE(shot->gameObject()->activeSelf()) << "the beams go with the ray";
     }
 }
 
