@@ -142,7 +142,7 @@ TEST_F(OnePriceTest, EveryScreenShowsTheProductTablesPriceForWhatItSells) {
         EXPECT_EQ(Hundredths(offer->payPrice), sold->productNMoney) << name;
         auto panel = ui_->GetPanel<MPromotionPanel>();
         if (offer->key != 10000) {  // row 10000 keeps the template's own layout
-            EXPECT_EQ(panel->view()->onSale_text()->text, "+" + std::to_string(offer->saleStr) + "%") << name;
+            EXPECT_EQ(panel->view()->onSale_text()->text, PlusText(offer->saleStr, "%")) << name;
         }
     }
     auto valueOffer = promotions->GetRowData(10000, true);
@@ -171,7 +171,7 @@ TEST_F(OnePriceTest, EveryScreenShowsTheProductTablesPriceForWhatItSells) {
     // The value pack's bonus: one figure on every screen, in its product row and its promotion row.
     auto valuePack = byProduct["8"];
     ASSERT_TRUE(valuePack);
-    const std::string bonus = "+" + std::to_string(valuePack->productSale) + "%";
+    const std::string bonus = PlusText(valuePack->productSale, "%");
     EXPECT_EQ(valueOffer->saleStr, valuePack->productSale);
     EXPECT_EQ(valueOffer->pruductID, valuePack->key);
     ASSERT_GE(valueBonus_.size(), 3u);

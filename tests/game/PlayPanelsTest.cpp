@@ -449,7 +449,7 @@ TEST_F(PlayPanelsTest, TheSocialPageRewardPaysTheOfferedSkinOrCoinsOnceAndThenOn
         if (ownsAll) {
             ASSERT_EQ(shown.rfind("+", 0), 0u) << shown;
             EXPECT_GT(archive()->GameCoin(), coins);
-            EXPECT_EQ("+" + std::to_string(archive()->GameCoin() - coins), shown)
+            EXPECT_EQ(PlusText(archive()->GameCoin() - coins), shown)
                 << "the coins the offer showed";
         } else {
             EXPECT_EQ(archive()->UnlockedBalls(), (std::vector<int>{10001, MHomePanel::FB_REWARD_BALL}));

@@ -14,6 +14,15 @@
 
 namespace gametest {
 
+// "+<n><suffix>", as the offers show a bonus. Appended, not "+" + to_string(): GCC 12 reports a
+// false -Wrestrict for a literal joined to a temporary.
+inline std::string PlusText(long long n, const char* suffix = "") {
+    std::string text = "+";
+    text += std::to_string(n);
+    text += suffix;
+    return text;
+}
+
 // The game atlas of the tests: one small sprite per name asked for, the same one every time.
 class TestGameAtlas {
   public:
