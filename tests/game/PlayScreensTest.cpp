@@ -17,11 +17,13 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 #include "framework/core/VTools.h"
+#include "framework/ui_data/VDefine.h"
 #include "framework/ui_data/VUIModule.h"
 #include "game/data/MM.h"
 #include "game/play/GamingScene.h"
 #include "game/play/balls/BallMgr.h"
 #include "game/play/blocks/BaseBlockMgr.h"
+#include "game/screens/MChallengePanel.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MPausePanel.h"
@@ -374,6 +376,66 @@ TEST_F(PlayScreensTest, TheBarTellsWhetherItIsOnTopAgainWhenAFullPageAboveItGoes
     ui()->ClosePanel<MPausePanel>(true);
     Frames(5);
     EXPECT_TRUE(bar()->isOnTopAgain());
+}
+
+// The play screens open and close with moves of their own parts: a pop-up's window grows over a
+// dim that stays full screen, the bar's top and bottom come in from the edges, the level list
+// from the side. The panel as a whole is never shrunk.
+TEST_F(PlayScreensTest, PlayPanelsOpenAndCloseWithMovesOfTheirOwnParts) {
+    struct Case {
+        const engine::TypeInfo* type;
+        const char* part;
+        engine::AnimProperty property;
+    };
+    for (const Case& c : {Case{MGamePanel::StaticType(), "TopArea", engine::AnimProperty::PositionY},
+                          Case{MGamePanel::StaticType(), "DownArea", engine::AnimProperty::PositionY},
+                          Case{MPausePanel::StaticType(), "Frame/Box", engine::AnimProperty::ScaleX},
+                          Case{MChallengePanel::StaticType(), "Frame", engine::AnimProperty::PositionX}}) {
+        SCOPED_TRACE(c.part);
+        ui()->ClosePanel(c.type, true);
+        Frames(2);
+        ASSERT_TRUE(ui()->OpenPanel(c.type, false, nullptr));
+        auto panel = ui()->GetPanel(c.type);
+        ASSERT_TRUE(Until([&] {
+            return panel->animator() && panel->animator()->GetCurrentAnimatorStateInfo(0).IsName(
+                                            framework::VDefine::PANEL_STATE_OPENING);
+        }));
+        engine::GameObject* root = panel->gameobject();
+        engine::Animator* animator = panel->animator();
+        engine::Transform* partT = root->transform().Find(c.part);
+        ASSERT_TRUE(partT);
+        engine::GameObject& part = *partT->gameObject();
+        auto value = [&] {
+            float v = 0;
+            EXPECT_TRUE(engine::ReadAnimProperty(part, c.property, v));
+            return v;
+        };
+        auto at = [&](const char* state, float t) {
+            return Until([&] {
+                auto info = animator->GetCurrentAnimatorStateInfo(0);
+                return info.IsName(state) && info.normalizedTime >= t;
+            });
+        };
+        const float hidden = value();
+        ASSERT_TRUE(at(framework::VDefine::PANEL_STATE_OPENING, 0.4f));
+        const float mid = value();
+        EXPECT_FLOAT_EQ(root->transform().localScale().x, 1) << "the panel itself keeps its size";
+        EXPECT_LT(panel->canvasGroup()->alpha, 1);
+        ASSERT_TRUE(Until([&] { return panel->isOpened(); }));
+        const float shown = value();
+        // On its way (a pop-up may overshoot a little), not there at once.
+        EXPECT_GT((mid - hidden) * (shown - hidden), 0) << hidden << " " << mid << " " << shown;
+        EXPECT_NE(mid, shown);
+        EXPECT_FLOAT_EQ(panel->canvasGroup()->alpha, 1);
+
+        ui()->ClosePanel(c.type, false);
+        ASSERT_TRUE(at(framework::VDefine::PANEL_STATE_CLOSING, 0.5f));
+        EXPECT_GT((value() - shown) * (hidden - shown), 0) << "on its way back";
+        EXPECT_LT(panel->canvasGroup()->alpha, 1);
+        ASSERT_TRUE(Until([&] { return panel->isClosed(); }));
+    }
+    ui()->OpenPanel<MGamePanel>(true);
+    ASSERT_TRUE(Until([&] { return bar()->isOpened(); }));
 }
 
 class LevelStartTest : public PlayScreensTest {
