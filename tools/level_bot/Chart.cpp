@@ -44,7 +44,9 @@ bool ReadChartCsv(const std::string& path, std::vector<ChartPoint>& out, std::st
         return it == header.end() ? -1 : static_cast<int>(it - header.begin());
     };
     const int cLevel = column("level"), cWon = column("won"), cRows = column("rows"),
-              cNpb = column("numbers_per_ball"), cTurns = column("turns");
+              cNpb = column("numbers_per_ball"), cTurns = column("turns"), cScore = column("score"),
+              cStars = column("stars"), cStrongWon = column("strong_won"), cStrongScore = column("strong_score"),
+              cStrongStars = column("strong_stars");
     if (std::min({cLevel, cWon, cRows, cNpb, cTurns}) < 0) {
         error = path + ": a column the chart needs is missing";
         return false;
@@ -61,6 +63,10 @@ bool ReadChartCsv(const std::string& path, std::vector<ChartPoint>& out, std::st
             p.rows = std::stoi(cells.at(cRows));
             p.numbersPerBall = std::stod(cells.at(cNpb));
             p.turns = std::stoi(cells.at(cTurns));
+            auto number = [&](int c) { return c < 0 ? 0 : std::stoi(cells.at(static_cast<size_t>(c))); };
+            p.score = number(cScore), p.stars = number(cStars);
+            p.strongWon = number(cStrongWon) == 1;
+            p.strongScore = number(cStrongScore), p.strongStars = number(cStrongStars);
             out.push_back(p);
         } catch (const std::exception&) {
             error = path + ":" + std::to_string(n) + ": cannot read the line";

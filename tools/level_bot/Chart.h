@@ -11,6 +11,10 @@ struct ChartPoint {
     int rows = 0;
     double numbersPerBall = 0;
     int turns = 0;
+    int score = 0, stars = 0;
+    // The strong search's game; a CSV without its columns leaves it lost.
+    bool strongWon = false;
+    int strongScore = 0, strongStars = 0;
 };
 
 // Reads the bot's CSV; false with a message when a line cannot be read.

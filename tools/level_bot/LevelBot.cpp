@@ -46,10 +46,10 @@ namespace fs = std::filesystem;
 using framework::LevelInfoRowData;
 using framework::LevelInfoSheetData;
 
-std::vector<float> BotSettings::Angles() const {
+std::vector<float> BotSettings::Angles(float offset) const {
     std::vector<float> out;
     if (angleStep <= 0) return out;
-    for (float a = angleFrom; a <= angleTo + 1e-3f; a += angleStep) out.push_back(a);
+    for (float a = angleFrom + offset; a <= angleTo + 1e-3f; a += angleStep) out.push_back(a);
     return out;
 }
 
@@ -63,9 +63,12 @@ bool BotSettings::Load(const std::string& path, BotSettings& out, std::string& e
         {"angle_from", &out.angleFrom},         {"angle_to", &out.angleTo},
         {"angle_step", &out.angleStep},         {"weight_line", &out.weightLine},
         {"weight_blocks", &out.weightBlocks},   {"weight_numbers", &out.weightNumbers},
-        {"weight_balls", &out.weightBalls}};
+        {"weight_balls", &out.weightBalls},     {"weight_score", &out.weightScore}};
     std::map<std::string, int*> ints = {
-        {"max_turns", &out.maxTurns}, {"max_turn_frames", &out.maxTurnFrames}, {"settle_frames", &out.settleFrames}};
+        {"max_turns", &out.maxTurns},
+        {"max_turn_frames", &out.maxTurnFrames},
+        {"settle_frames", &out.settleFrames},
+        {"tries", &out.tries}};
     std::map<std::string, bool> seen;
     std::string line;
     int n = 0;
@@ -101,6 +104,10 @@ bool BotSettings::Load(const std::string& path, BotSettings& out, std::string& e
         error = path + ": missing " + error;
         return false;
     }
+    if (out.tries < 1) {
+        error = path + ": tries must be 1 or more";
+        return false;
+    }
     return true;
 }
 
@@ -112,6 +119,7 @@ struct TurnOutcome {
     long long frames = 0;
     int lowestLine = 0, blocks = 0, balls = 0;
     long long numbers = 0;
+    int points = 0;  // what the turn scored
 };
 
 std::string ReadFile(const std::string& path) {
@@ -123,7 +131,25 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
+bool ReadThreeStarScores(const std::string& tablePath, std::map<int, int>& out, std::string& error) {
+    std::vector<framework::VCsvIssue> issues;
+    auto table = std::dynamic_pointer_cast<LevelInfoSheetData>(
+        framework::VSheetDataRegistry::MakeFromCsv("LevelInfoSheetData", ReadFile(tablePath), issues, &error));
+    if (!table || !issues.empty()) {
+        error = tablePath + ": " + (issues.empty() ? error : issues[0].message);
+        return false;
+    }
+    for (const auto& row : table->rows())
+        if (row && row->sortIndex >= 1)
+            out[row->sortIndex] =
+                row->bestScore > 0 ? row->bestScore : row->blockCount * BaseStageBlockMgr::SCORE_PERBLOCK;
+    return true;
+}
+
+int StarsOf(int score, int threeStarScore) { return BaseStageBlockMgr::StarsFor(score, threeStarScore); }
+
 struct BotSession::Impl {
+    static constexpr double kWinValue = 1e12;
     engine::Loop loop;
     std::vector<std::shared_ptr<engine::AssetBundle>> bundles;
     std::vector<std::shared_ptr<const LevelInfoRowData>> levels;  // by level number
@@ -217,6 +243,7 @@ struct BotSession::Impl {
         auto scene = Scene();
         BallMgr* balls = scene->ballMgr();
         turnEndedInWin = false;
+        const int scoreBefore = scene->blockMgr() ? scene->blockMgr()->presentScore() : 0;
         balls->ShootBall(angle, balls->aimStrategy());
         for (;;) {
             Frame();
@@ -240,6 +267,7 @@ struct BotSession::Impl {
             }
         }
         balls->speedStrategy()->ResetState();
+        o.points = (scene->blockMgr() ? scene->blockMgr()->presentScore() : 0) - scoreBefore;
         if (o.won || o.lost) return o;
         auto* mgr = scene->blockMgr();
         const int down = mgr->parentDownCounter();
@@ -255,9 +283,10 @@ struct BotSession::Impl {
 
     double Value(const TurnOutcome& o, const BotSettings& s) const {
         if (o.lost) return -std::numeric_limits<double>::infinity();
-        if (o.won) return std::numeric_limits<double>::infinity();
+        // A search that values points tells winning shots apart by what they score.
+        if (o.won) return s.weightScore > 0 ? kWinValue + s.weightScore * o.points : std::numeric_limits<double>::infinity();
         return s.weightLine * o.lowestLine - s.weightBlocks * o.blocks - s.weightNumbers * double(o.numbers) +
-               s.weightBalls * o.balls;
+               s.weightBalls * o.balls + s.weightScore * o.points;
     }
 };
 
@@ -322,6 +351,33 @@ void BotSession::Close() {
 int BotSession::levelCount() const { return static_cast<int>(impl_->levels.size()); }
 
 LevelResult BotSession::Play(int level, const BotSettings& s) {
+    LevelResult best;
+    int trials = 0;
+    long long frames = 0;
+    for (int t = 0; t < s.tries; ++t) {
+        LevelResult r = PlayOnce(level, s, s.angleStep * float(t) / float(s.tries));
+        trials += r.trials;
+        frames += r.frames;
+        if (t == 0 || (r.won && (!best.won || r.score > best.score))) best = std::move(r);
+    }
+    best.trials = trials;
+    best.frames = frames;
+    return best;
+}
+
+LevelResult BotSession::Play(int level, const BotSettings& s, const BotSettings* strong) {
+    LevelResult r = Play(level, s);
+    if (!strong) return r;
+    const LevelResult st = Play(level, *strong);
+    r.strongWon = r.won || st.won;
+    r.strongScore = std::max(r.won ? r.score : 0, st.won ? st.score : 0);
+    r.strongStars = r.strongWon ? std::max(r.stars, st.stars) : 0;
+    r.trials += st.trials;
+    r.frames += st.frames;
+    return r;
+}
+
+LevelResult BotSession::PlayOnce(int level, const BotSettings& s, float angleOffset) {
     LevelResult r;
     r.level = level;
     if (level < 1 || level > levelCount()) {
@@ -352,7 +408,7 @@ LevelResult BotSession::Play(int level, const BotSettings& s) {
     engine::Time::setTimeScale(1);
     scene->StartGame(BlockMgrType::stageBlockMgr, row.key);
     for (int i = 0; i < s.settleFrames && !scene->isReady(); ++i) impl_->Frame();
-    const std::vector<float> angles = s.Angles();
+    const std::vector<float> angles = s.Angles(angleOffset);
     if (s.trace) std::fprintf(stderr, "level %d: %zu objects\n", level, engine::World::Get().objects().size());
     for (int turn = 1; turn <= s.maxTurns; ++turn) {
         auto blocks = archive->GetStageMessageFromJsonUtility();
@@ -364,7 +420,8 @@ LevelResult BotSession::Play(int level, const BotSettings& s) {
         const uint64_t seed = levelSeed + static_cast<uint64_t>(turn);
         double best = -std::numeric_limits<double>::infinity();
         float bestAngle = angles.empty() ? 90.f : angles[angles.size() / 2];
-        for (float a : angles) {
+        const std::vector<float> opening = {s.openingAngle};
+        for (float a : turn <= s.openingTurns ? opening : angles) {
             impl_->Restore(*blocks, *balls, seed);
             const TurnOutcome o = impl_->RunTurn(a, s);
             ++r.trials;
@@ -378,7 +435,7 @@ LevelResult BotSession::Play(int level, const BotSettings& s) {
                 best = v;
                 bestAngle = a;
             }
-            if (o.won) break;
+            if (o.won && s.weightScore <= 0) break;
         }
         impl_->Restore(*blocks, *balls, seed);
         const TurnOutcome o = impl_->RunTurn(bestAngle, s);
@@ -393,9 +450,8 @@ LevelResult BotSession::Play(int level, const BotSettings& s) {
         if (o.won) {
             r.won = true;
             r.score = scene->blockMgr() ? scene->blockMgr()->presentScore() : 0;
-            const int s3 = row.bestScore > 0 ? row.bestScore : row.blockCount * 11;
-            const double fill = s3 > 0 ? double(r.score) / s3 : 0;
-            r.stars = fill >= 1 ? 3 : fill >= 0.7 ? 2 : 1;
+            r.stars = StarsOf(r.score,
+                              row.bestScore > 0 ? row.bestScore : row.blockCount * BaseStageBlockMgr::SCORE_PERBLOCK);
             return r;
         }
         if (o.lost) {

@@ -21,6 +21,7 @@ enum State : int { kWaiting = 0, kDone = 1, kFailed = 2 };
 struct SharedResult {
     std::atomic<int> state;
     int level, key, won, turns, score, stars, rows, balls, blocks, recalls, trials;
+    int strongWon, strongScore, strongStars;
     long long numbers, frames;
     char note[160];
 };
@@ -35,6 +36,7 @@ void Store(const LevelResult& r, SharedResult& s) {
     s.level = r.level, s.key = r.key, s.won = r.won, s.turns = r.turns, s.score = r.score, s.stars = r.stars;
     s.rows = r.rows, s.balls = r.balls, s.blocks = r.blocks, s.recalls = r.recalls, s.trials = r.trials;
     s.numbers = r.numbers, s.frames = r.frames;
+    s.strongWon = r.strongWon, s.strongScore = r.strongScore, s.strongStars = r.strongStars;
     std::snprintf(s.note, sizeof s.note, "%s", r.note.c_str());
 }
 
@@ -43,6 +45,7 @@ LevelResult Load(const SharedResult& s) {
     r.level = s.level, r.key = s.key, r.won = s.won != 0, r.turns = s.turns, r.score = s.score, r.stars = s.stars;
     r.rows = s.rows, r.balls = s.balls, r.blocks = s.blocks, r.recalls = s.recalls, r.trials = s.trials;
     r.numbers = s.numbers, r.frames = s.frames;
+    r.strongWon = s.strongWon != 0, r.strongScore = s.strongScore, r.strongStars = s.strongStars;
     r.note = s.note;
     return r;
 }
@@ -64,7 +67,9 @@ void Worker(const RunConfig& config, const std::vector<int>& levels, Shared& sha
             slot.state.store(kFailed);
             continue;
         }
-        Store(session.Play(levels[static_cast<size_t>(i)], config.settings), slot);
+        Store(session.Play(levels[static_cast<size_t>(i)], config.settings,
+                           config.strong ? &*config.strong : nullptr),
+              slot);
         slot.state.store(kDone);
     }
     session.Close();

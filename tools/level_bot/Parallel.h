@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct RunConfig {
     std::string levelTable;  // empty: the package's own table
     std::string workDir;     // each process keeps its data folder below it
     BotSettings settings;
+    std::optional<BotSettings> strong;  // also play every level with this search
     int jobs = 1;
 };
 
