@@ -223,13 +223,15 @@ TEST(AppRunTest, ADamagedSaveShowsTheSaveErrorDialog) {
 
 // Drawing changes nothing the game keeps: a run that draws every frame and one that draws only
 // the captured frame leave the same save and the same picture, byte for byte. Level 1: a shot
-// that breaks blocks and ends its turn, then one whose turn end carries blocks onto the fail
-// line, where the whole field breaks with its sounds at once.
+// that breaks blocks and ends its turn, then shots straight up until a turn end carries blocks
+// onto the fail line, where the whole field breaks with its sounds at once.
 TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
     fs::path script = fs::temp_directory_path() / ("bounce-draw-script-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script) << "320 down 440 690\n322 up 440 690\n620 down 130 640\n622 up 130 640\n";
+    std::ofstream(script) << "320 down 400 500\n322 up 400 500\n620 down 270 400\n622 up 270 400\n"
+                             "860 down 270 400\n862 up 270 400\n1100 down 270 400\n1102 up 270 400\n";
     const std::string common =
-        "--splash-seconds 0 --frames 900 --screenshot-at 880 --seed 7 --clock \"2024-05-02 09:00:00\" --input " +
+        "--splash-seconds 0 --frames 1500 --screenshot-at 1480 --seed 7 --clock \"2024-05-02 09:00:00\" "
+        "--input " +
         script.string();
     GameRun skipping = RunGame("skip", common);
     GameRun every = RunGame("every", common + " --draw-every-frame");
@@ -237,7 +239,7 @@ TEST(AppRunTest, DrawingEveryFrameLeavesTheSameSaveAndPicture) {
     ASSERT_EQ(skipping.exitCode, 0);
     ASSERT_EQ(every.exitCode, 0);
     const std::string log = testsupport::ReadText(skipping.out);
-    EXPECT_NE(log.find("当前的分数是： 12"), std::string::npos) << "the first turn breaks blocks\n" << log;
+    EXPECT_NE(log.find("当前的分数是： 11"), std::string::npos) << "the first turn breaks blocks\n" << log;
     EXPECT_NE(log.find("游戏失败！"), std::string::npos) << log;
     const fs::path save = "data/save.json";
     const std::string saved = testsupport::ReadText(skipping.shot.parent_path() / save);

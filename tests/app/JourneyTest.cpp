@@ -58,7 +58,7 @@ class JourneyTest : public ::testing::Test {
 
 TEST_F(JourneyTest, WinNextPauseResumeLoseReviveLoseHomeLevelListAndLevel1AgainAreSavedAndResumed) {
     const std::string scripts = std::string(BOUNCE_SOURCE_DIR) + "/tests/app/play_scripts/";
-    const std::string log = Play("--frames 3680 --input " + scripts + "journey.txt --platform-script " +
+    const std::string log = Play("--frames 3560 --input " + scripts + "journey.txt --platform-script " +
                                  scripts + "videos_watched.json");
     // Each step's log line, in the journey's order.
     const std::vector<std::string> steps = {

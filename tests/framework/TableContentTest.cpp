@@ -141,4 +141,49 @@ TEST(TableContentTest, ValuesTheReadersRelyOn) {
     EXPECT_EQ(chains, (std::set<std::string>{"1", "2", "3", "4", "5"}));
 }
 
+// The first levels rise: block number per starting ball (code 2 counted twice) never falls
+// by more than the level tool's tolerance, and from level 2 on a level brings in at most one
+// kind of block or prop the levels before it never showed.
+TEST(TableContentTest, FirstLevelsRiseAndBringOneNewKindAtATime) {
+    std::map<std::string, std::string> ini;
+    std::istringstream iniText(Read(fs::path(BOUNCE_SOURCE_DIR) / "tools" / "level_gen" / "level_gen.ini"));
+    for (std::string line; std::getline(iniText, line);)
+        if (const auto eq = line.find('='); !line.empty() && line[0] != '#' && eq != std::string::npos)
+            ini[line.substr(0, eq)] = line.substr(eq + 1);
+    ASSERT_TRUE(ini.count("ramp_through") && ini.count("ramp_tolerance"));
+    const int through = std::stoi(ini["ramp_through"]);
+    const double tolerance = std::stod(ini["ramp_tolerance"]);
+    ASSERT_GE(through, 10);
+
+    auto levels = Load<LevelInfoSheetData>();
+    std::map<int, std::shared_ptr<const LevelInfoRowData>> bySort;
+    for (const auto& row : levels->rows()) bySort[row->sortIndex] = row;
+    // Triangles and booms come in four turns each: one kind apiece.
+    auto kindOf = [](int code) { return code >= 3 && code <= 6 ? 3 : code >= 7 && code <= 10 ? 7 : code; };
+    std::set<int> seen;
+    double last = 0;
+    for (int level = 1; level <= through; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(bySort.count(level));
+        const auto& row = *bySort[level];
+        auto types = VLevelGrid::ParseString2Array(row.typeConfig, row.maxRows, 9, level, [](int) {});
+        auto numbers = VLevelGrid::ParseString2Array(row.numberConfig, row.maxRows, 9, level, [](int) {});
+        long long sum = 0;
+        std::set<int> fresh;
+        for (size_t r = 0; r < types.size(); ++r)
+            for (size_t c = 0; c < types[r].size(); ++c) {
+                const int code = types[r][c];
+                if (code >= 1 && code <= 10) sum += numbers[r][c] * (code == 2 ? 2 : 1);
+                if (code != 0 && !seen.count(kindOf(code))) fresh.insert(kindOf(code));
+            }
+        const double perBall = double(sum) / row.ballCount;
+        if (level > 1) {
+            EXPECT_GE(perBall, last * (1 - tolerance)) << "below level " << level - 1 << "'s " << last;
+            EXPECT_LE(fresh.size(), 1u);
+        }
+        seen.insert(fresh.begin(), fresh.end());
+        last = perBall;
+    }
+}
+
 }  // namespace

@@ -31,7 +31,8 @@ TEST_F(BallPlayTest, StreamLabelsAndTimingOfThreeBallsAndTwoExtra) {
         // Raised in the late pass of a frame whose time is already on the clock.
         launchClock.push_back(sinceShot + engine::Time::deltaTime());
     });
-    Shoot(90);
+    // An aim whose first ball is still out when the stream ends on the first level's field.
+    Shoot(70);
     madeBefore = labels.size();
     while (mgr()->isShooting() && sinceShot < 2) {
         Frame();

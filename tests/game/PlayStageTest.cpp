@@ -205,7 +205,8 @@ TEST_F(PlayStageTest, AWonLevelUnlocksScoresAndOpensTheLevelEndOnlyAfterTheBarHa
     Frames(30);
     ASSERT_EQ(mgr()->num2WillShowRow(), -1);
     const int blocks = static_cast<int>(mgr()->LiveBlocks().size());
-    ASSERT_EQ(blocks, 26);
+    ASSERT_EQ(blocks, V::SheetData<framework::LevelInfoSheetData>()->GetRowData(kLevel1, true)->blockCount)
+        << "the whole first level stands on the board";
     auto breakTask = MM::MTaskModule()->GetTask<MBreakBlockTask>();
     const int breaksBefore = breakTask ? breakTask->GetReadOnlyTaskInfo().preValue : 0;
     scene->NotifyChangeShootState(true, true);
@@ -361,7 +362,9 @@ TEST_F(PlayStageTest, TheFailLineOffersOneReviveThatCrashesTheLowestRowsAndTheSe
 // moment: that is no failure; only what the move leaves on the fail line fails or goes.
 TEST_F(PlayStageTest, TheOvershootDipsThroughTheFailLineButOnlyWhatComesToRestOnItFails) {
     auto scene = playScene();
-    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
+    // Level 4 has blocks on its two lowest lines and a prop on the second (level 1 keeps them
+    // free for a beginner's first shots).
+    ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel4));
     Frames(30);
     std::map<int, int> entered;  // layer -> entries into the fail trigger
     auto* relay =
@@ -598,10 +601,9 @@ TEST_F(PlayStageTest, ABallContactTakesOneAPulseRunsOnceAndTheLastHitKillsAtOnce
     auto scene = playScene();
     ASSERT_TRUE(scene->StartGame(BlockMgrType::stageBlockMgr, kLevel1));
     Frames(10);
-    BaseBlock* block = nullptr;
-    for (BaseBlock* b : mgr()->LiveBlocks())
-        if (b->number() >= 3) block = b;
-    ASSERT_TRUE(block);
+    ASSERT_FALSE(mgr()->LiveBlocks().empty());
+    BaseBlock* block = mgr()->LiveBlocks().front();
+    block->setNumber(5);
     const int number = block->number();
     const engine::Collision2D contact{};
     block->OnHit(contact);

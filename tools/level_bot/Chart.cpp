@@ -45,8 +45,8 @@ bool ReadChartCsv(const std::string& path, std::vector<ChartPoint>& out, std::st
     };
     const int cLevel = column("level"), cWon = column("won"), cRows = column("rows"),
               cNpb = column("numbers_per_ball"), cTurns = column("turns"), cScore = column("score"),
-              cStars = column("stars"), cStrongWon = column("strong_won"), cStrongScore = column("strong_score"),
-              cStrongStars = column("strong_stars");
+              cStars = column("stars"), cStrongWon = column("strong_won"),
+              cStrongScore = column("strong_score"), cStrongStars = column("strong_stars");
     if (std::min({cLevel, cWon, cRows, cNpb, cTurns}) < 0) {
         error = path + ": a column the chart needs is missing";
         return false;

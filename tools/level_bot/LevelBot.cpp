@@ -60,15 +60,14 @@ bool BotSettings::Load(const std::string& path, BotSettings& out, std::string& e
         return false;
     }
     std::map<std::string, float*> floats = {
-        {"angle_from", &out.angleFrom},         {"angle_to", &out.angleTo},
-        {"angle_step", &out.angleStep},         {"weight_line", &out.weightLine},
-        {"weight_blocks", &out.weightBlocks},   {"weight_numbers", &out.weightNumbers},
-        {"weight_balls", &out.weightBalls},     {"weight_score", &out.weightScore}};
-    std::map<std::string, int*> ints = {
-        {"max_turns", &out.maxTurns},
-        {"max_turn_frames", &out.maxTurnFrames},
-        {"settle_frames", &out.settleFrames},
-        {"tries", &out.tries}};
+        {"angle_from", &out.angleFrom},       {"angle_to", &out.angleTo},
+        {"angle_step", &out.angleStep},       {"weight_line", &out.weightLine},
+        {"weight_blocks", &out.weightBlocks}, {"weight_numbers", &out.weightNumbers},
+        {"weight_balls", &out.weightBalls},   {"weight_score", &out.weightScore}};
+    std::map<std::string, int*> ints = {{"max_turns", &out.maxTurns},
+                                        {"max_turn_frames", &out.maxTurnFrames},
+                                        {"settle_frames", &out.settleFrames},
+                                        {"tries", &out.tries}};
     std::map<std::string, bool> seen;
     std::string line;
     int n = 0;
@@ -133,8 +132,8 @@ std::string ReadFile(const std::string& path) {
 
 bool ReadThreeStarScores(const std::string& tablePath, std::map<int, int>& out, std::string& error) {
     std::vector<framework::VCsvIssue> issues;
-    auto table = std::dynamic_pointer_cast<LevelInfoSheetData>(
-        framework::VSheetDataRegistry::MakeFromCsv("LevelInfoSheetData", ReadFile(tablePath), issues, &error));
+    auto table = std::dynamic_pointer_cast<LevelInfoSheetData>(framework::VSheetDataRegistry::MakeFromCsv(
+        "LevelInfoSheetData", ReadFile(tablePath), issues, &error));
     if (!table || !issues.empty()) {
         error = tablePath + ": " + (issues.empty() ? error : issues[0].message);
         return false;
@@ -284,7 +283,9 @@ struct BotSession::Impl {
     double Value(const TurnOutcome& o, const BotSettings& s) const {
         if (o.lost) return -std::numeric_limits<double>::infinity();
         // A search that values points tells winning shots apart by what they score.
-        if (o.won) return s.weightScore > 0 ? kWinValue + s.weightScore * o.points : std::numeric_limits<double>::infinity();
+        if (o.won)
+            return s.weightScore > 0 ? kWinValue + s.weightScore * o.points
+                                     : std::numeric_limits<double>::infinity();
         return s.weightLine * o.lowestLine - s.weightBlocks * o.blocks - s.weightNumbers * double(o.numbers) +
                s.weightBalls * o.balls + s.weightScore * o.points;
     }
@@ -450,8 +451,9 @@ LevelResult BotSession::PlayOnce(int level, const BotSettings& s, float angleOff
         if (o.won) {
             r.won = true;
             r.score = scene->blockMgr() ? scene->blockMgr()->presentScore() : 0;
-            r.stars = StarsOf(r.score,
-                              row.bestScore > 0 ? row.bestScore : row.blockCount * BaseStageBlockMgr::SCORE_PERBLOCK);
+            r.stars =
+                StarsOf(r.score, row.bestScore > 0 ? row.bestScore
+                                                   : row.blockCount * BaseStageBlockMgr::SCORE_PERBLOCK);
             return r;
         }
         if (o.lost) {

@@ -31,12 +31,13 @@ using namespace levelbot;
 namespace {
 
 int Usage(const char* self) {
-    std::fprintf(stderr,
-                 "usage: %s [--levels A-B[/N]] [--table FILE] [--package DIR] [--settings FILE] [--csv FILE]\n"
-                 "          [--chart FILE.png] [--jobs N] [--strong FILE] [--three-stars BOT_BELOW,STRONG_ABOVE]\n"
-                 "       %s --aims SHARE [--aim-turns N] [--levels A-B] [--settings FILE] [--jobs N]\n"
-                 "       %s --from FILE.csv [--chart FILE.png] [--table FILE]\n",
-                 self, self, self);
+    std::fprintf(
+        stderr,
+        "usage: %s [--levels A-B[/N]] [--table FILE] [--package DIR] [--settings FILE] [--csv FILE]\n"
+        "          [--chart FILE.png] [--jobs N] [--strong FILE] [--three-stars BOT_BELOW,STRONG_ABOVE]\n"
+        "       %s --aims SHARE [--aim-turns N] [--levels A-B] [--settings FILE] [--jobs N]\n"
+        "       %s --from FILE.csv [--chart FILE.png] [--table FILE]\n",
+        self, self, self);
     return 2;
 }
 
@@ -60,21 +61,25 @@ struct Tally {
     double StrongThreeStarShare() const { return strongPlayed ? double(strongStars[3]) / strongPlayed : 0; }
     void Print() const {
         const int n = won + lost;
-        std::printf("stars: the bot's levels with 3 stars %d (%.1f %%), 2 stars %d (%.1f %%), 1 star %d (%.1f %%), "
-                    "lost %d\n",
-                    stars[3], Percent(stars[3], n), stars[2], Percent(stars[2], n), stars[1], Percent(stars[1], n),
-                    lost);
+        std::printf(
+            "stars: the bot's levels with 3 stars %d (%.1f %%), 2 stars %d (%.1f %%), 1 star %d (%.1f %%), "
+            "lost %d\n",
+            stars[3], Percent(stars[3], n), stars[2], Percent(stars[2], n), stars[1], Percent(stars[1], n),
+            lost);
         if (strongPlayed)
-            std::printf("stars: the strong search's levels with 3 stars %d (%.1f %%), 2 stars %d (%.1f %%), 1 star %d "
-                        "(%.1f %%), lost %d\n",
-                        strongStars[3], Percent(strongStars[3], strongPlayed), strongStars[2],
-                        Percent(strongStars[2], strongPlayed), strongStars[1], Percent(strongStars[1], strongPlayed),
-                        strongLost);
+            std::printf(
+                "stars: the strong search's levels with 3 stars %d (%.1f %%), 2 stars %d (%.1f %%), 1 star "
+                "%d "
+                "(%.1f %%), lost %d\n",
+                strongStars[3], Percent(strongStars[3], strongPlayed), strongStars[2],
+                Percent(strongStars[2], strongPlayed), strongStars[1], Percent(strongStars[1], strongPlayed),
+                strongLost);
     }
 };
 
 ChartPoint PointOf(const LevelResult& r) {
-    return {r.level, r.won, r.rows, PerBall(r), r.turns, r.score, r.stars, r.strongWon, r.strongScore, r.strongStars};
+    return {r.level, r.won,   r.rows,      PerBall(r),    r.turns,
+            r.score, r.stars, r.strongWon, r.strongScore, r.strongStars};
 }
 
 // An earlier run's CSV: its summary and stars, counted again against a table when one is given.
@@ -104,8 +109,9 @@ int Report(const std::string& csvPath, const std::string& tablePath, const std::
         tally.Add(p, strong);
         turns += p.won ? p.turns : 0;
     }
-    std::printf("summary: %zu levels from %s, %d won, %d lost; %.1f turns per won level on average\n", points.size(),
-                csvPath.c_str(), tally.won, tally.lost, tally.won ? double(turns) / tally.won : 0.0);
+    std::printf("summary: %zu levels from %s, %d won, %d lost; %.1f turns per won level on average\n",
+                points.size(), csvPath.c_str(), tally.won, tally.lost,
+                tally.won ? double(turns) / tally.won : 0.0);
     tally.Print();
     if (!chartPath.empty()) {
         if (!DrawChart(points, chartPath, error)) {
@@ -185,9 +191,9 @@ int main(int argc, char** argv) {
         else if (a == "--aim-turns" && (v = next()))
             aimTurns = std::atoi(v);
         else if (a == "--three-stars" && (v = next())) {
-            if (std::sscanf(v, "%lf,%lf", &botThreeStarsBelow, &strongThreeStarsAbove) != 2) return Usage(argv[0]);
-        }
-        else if (a == "--trace")
+            if (std::sscanf(v, "%lf,%lf", &botThreeStarsBelow, &strongThreeStarsAbove) != 2)
+                return Usage(argv[0]);
+        } else if (a == "--trace")
             trace = true;
         else if (a == "--jobs" && (v = next()))
             config.jobs = std::atoi(v);
@@ -225,7 +231,8 @@ int main(int argc, char** argv) {
     std::ofstream csv;
     if (!csvPath.empty()) {
         csv.open(csvPath);
-        csv << "level,key,won,turns,score,stars,rows,balls,blocks,numbers,numbers_per_ball,recalls,trials,frames,"
+        csv << "level,key,won,turns,score,stars,rows,balls,blocks,numbers,numbers_per_ball,recalls,trials,"
+               "frames,"
                "strong_won,strong_score,strong_stars,note\n";
     }
     const auto start = std::chrono::steady_clock::now();
@@ -242,19 +249,21 @@ int main(int argc, char** argv) {
             frames += r.frames;
             char strong[64] = "";
             if (config.strong)
-                std::snprintf(strong, sizeof strong, "  strong %s score %d stars %d", r.strongWon ? "won" : "LOST",
-                              r.strongScore, r.strongStars);
-            std::printf("level %d %s turns %d score %d stars %d  rows %d balls %d blocks %d number/ball %.1f%s%s%s\n",
-                        r.level, r.won ? "won " : "LOST", r.turns, r.score, r.stars, r.rows, r.balls, r.blocks,
-                        PerBall(r), strong, r.note.empty() ? "" : "  ", r.note.c_str());
+                std::snprintf(strong, sizeof strong, "  strong %s score %d stars %d",
+                              r.strongWon ? "won" : "LOST", r.strongScore, r.strongStars);
+            std::printf(
+                "level %d %s turns %d score %d stars %d  rows %d balls %d blocks %d number/ball %.1f%s%s%s\n",
+                r.level, r.won ? "won " : "LOST", r.turns, r.score, r.stars, r.rows, r.balls, r.blocks,
+                PerBall(r), strong, r.note.empty() ? "" : "  ", r.note.c_str());
             std::fflush(stdout);
             if (csv) {
                 char perBall[32];
                 std::snprintf(perBall, sizeof perBall, "%.2f", PerBall(r));
-                csv << r.level << ',' << r.key << ',' << (r.won ? 1 : 0) << ',' << r.turns << ',' << r.score << ','
-                    << r.stars << ',' << r.rows << ',' << r.balls << ',' << r.blocks << ',' << r.numbers << ','
-                    << perBall << ',' << r.recalls << ',' << r.trials << ',' << r.frames << ',' << r.strongWon << ','
-                    << r.strongScore << ',' << r.strongStars << ',' << r.note << '\n';
+                csv << r.level << ',' << r.key << ',' << (r.won ? 1 : 0) << ',' << r.turns << ',' << r.score
+                    << ',' << r.stars << ',' << r.rows << ',' << r.balls << ',' << r.blocks << ','
+                    << r.numbers << ',' << perBall << ',' << r.recalls << ',' << r.trials << ',' << r.frames
+                    << ',' << r.strongWon << ',' << r.strongScore << ',' << r.strongStars << ',' << r.note
+                    << '\n';
             }
         },
         results, error);
@@ -282,12 +291,13 @@ int main(int argc, char** argv) {
         }
         std::printf("chart: %s\n", chartPath.c_str());
     }
-    if (botThreeStarsBelow >= 0 &&
-        !(tally.ThreeStarShare() < botThreeStarsBelow && tally.StrongThreeStarShare() > strongThreeStarsAbove)) {
-        std::printf("level_bot: three stars for the bot on %.1f %% of the levels (wanted below %.1f %%), for the "
-                    "strong search on %.1f %% (wanted above %.1f %%)\n",
-                    100 * tally.ThreeStarShare(), 100 * botThreeStarsBelow, 100 * tally.StrongThreeStarShare(),
-                    100 * strongThreeStarsAbove);
+    if (botThreeStarsBelow >= 0 && !(tally.ThreeStarShare() < botThreeStarsBelow &&
+                                     tally.StrongThreeStarShare() > strongThreeStarsAbove)) {
+        std::printf(
+            "level_bot: three stars for the bot on %.1f %% of the levels (wanted below %.1f %%), for the "
+            "strong search on %.1f %% (wanted above %.1f %%)\n",
+            100 * tally.ThreeStarShare(), 100 * botThreeStarsBelow, 100 * tally.StrongThreeStarShare(),
+            100 * strongThreeStarsAbove);
         return 1;
     }
     return lost > 0 ? 1 : 0;

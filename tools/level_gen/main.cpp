@@ -1,10 +1,14 @@
-// Writes the level table: the kept first levels as they are, the rest made from a seed and a
-// difficulty curve by chapter, with the regeneration counts and three-star scores of plan.csv.
-// The same inputs give the same bytes.
-//   level_gen <level_gen.ini> <curve.csv> <kept_levels.csv> <plan.csv> <StagesplitSheetData.csv> <out.csv>
-// and, after the level bot has played a table, its CSV folded into the plan: a lost level is
-// made again with the next attempt, a won one gets its three-star score from the bot's score.
-//   level_gen --update-plan <level_gen.ini> <plan.csv> <level_bot.csv>
+// Writes the level table from a seed: the first levels from their own rows of first_levels.csv
+// (size and the block kinds and props they bring in), the rest from a difficulty curve by
+// chapter, with the regeneration counts and three-star scores of plan.csv. The first levels'
+// numbers are scaled onto a rising ramp of block number per ball. The same inputs give the
+// same bytes.
+//   level_gen <level_gen.ini> <curve.csv> <first_levels.csv> <plan.csv> <StagesplitSheetData.csv> <out.csv>
+// and, after the level bot has played a table with its strong search, its CSV folded into the
+// plan: a lost level is made again with the next attempt, a won one gets the strong search's
+// score as its three-star score.
+//   level_gen --update-plan <plan.csv> <level_bot.csv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +19,6 @@
 #include <vector>
 
 #include "engine/runtime/Log.h"
-#include "framework/ui_data/TableRowData.h"
-#include "framework/ui_data/VSheetDataRegistry.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ std::vector<std::map<std::string, std::string>> ReadPlainCsv(const std::string& 
         std::string cell;
         std::istringstream s(l);
         while (std::getline(s, cell, ',')) out.push_back(cell);
+        if (!l.empty() && l.back() == ',') out.emplace_back();
         return out;
     };
     while (std::getline(in, line)) {
@@ -85,6 +88,10 @@ struct Rng {
 
 struct Params {
     double rows, balls, density, numberPerBall, triangles, booms, addBall, rays;
+    double doubles = 0.05;  // share of the squares that are code 2
+    std::vector<int> rayCodes = {18, 19, 20, 24};
+    int emptyLowLines = 0;         // lines at the bottom of the text left without blocks
+    std::vector<int> brings = {};  // kinds the level brings in: one of them stands on it
 };
 
 struct Level {
@@ -118,6 +125,7 @@ Level Make(int level, int attempt, const Params& p, uint64_t seed, double lowSca
     const double scale = std::pow(attemptScale, attempt);
     for (int i = 0; i < l.rows; ++i) {
         const bool low = i >= l.rows - 2;
+        if (i >= l.rows - p.emptyLowLines) continue;
         // Lines that enter later (nearer the top of the text) are a little stronger.
         const double height = 0.85 + 0.3 * (1.0 - double(i) / std::max(1, l.rows - 1));
         for (int c = 0; c < kColumns; ++c) {
@@ -128,7 +136,7 @@ Level Make(int level, int attempt, const Params& p, uint64_t seed, double lowSca
                 type = 3 + rng.Below(4);
             else if (kind < p.triangles + p.booms)
                 type = 7 + rng.Below(4);
-            else if (rng.Roll() < 0.05)
+            else if (rng.Roll() < p.doubles)
                 type = 2;
             double n = p.numberPerBall * p.balls * (0.6 + 0.8 * rng.Roll()) * height * scale * (low ? lowScale : 1.0);
             if (type == 2) n /= 2;  // code 2 doubles its number
@@ -143,13 +151,21 @@ Level Make(int level, int attempt, const Params& p, uint64_t seed, double lowSca
             if (!free.empty()) l.types[i][free[static_cast<size_t>(rng.Below(static_cast<int>(free.size())))]] = code;
         };
         if (rng.Roll() < p.addBall) place(21);
-        if (rng.Roll() < p.rays) {
-            static const int kRays[] = {18, 19, 20, 24};
-            place(kRays[rng.Below(4)]);
-        }
+        if (!p.rayCodes.empty() && rng.Roll() < p.rays)
+            place(p.rayCodes[static_cast<size_t>(rng.Below(static_cast<int>(p.rayCodes.size())))]);
     }
-    l.typeText = GridText(l.types);
-    l.numberText = GridText(l.numbers);
+    // A level that brings in a kind shows it even when the rolls left it out.
+    bool shown = p.brings.empty();
+    for (const auto& line : l.types)
+        for (int code : line)
+            shown = shown || std::find(p.brings.begin(), p.brings.end(), code) != p.brings.end();
+    for (int i = l.rows / 2; !shown && i < l.rows; ++i)
+        for (int c = 0; c < kColumns && !shown; ++c)
+            if (l.types[i][c] == 0) {
+                l.types[i][c] = p.brings.front();
+                if (p.brings.front() <= 10) l.numbers[i][c] = 1, ++l.blocks;
+                shown = true;
+            }
     return l;
 }
 
@@ -160,14 +176,55 @@ std::string Cell(const std::string& s) {
     return out + "\"";
 }
 
-// Three stars ask for a better game than the bot's: its score times the factor, up to tens.
-int BestScore(int botScore, double factor) {
-    return std::max(10, static_cast<int>(std::ceil(double(botScore) * factor / 10.0)) * 10);
+// Block number per starting ball, code 2 counted twice: the difficulty measure the level bot
+// prints beside each level.
+double NumberPerBall(const Level& l) {
+    long long sum = 0;
+    for (size_t i = 0; i < l.types.size(); ++i)
+        for (size_t c = 0; c < l.types[i].size(); ++c)
+            if (l.types[i][c] >= 1 && l.types[i][c] <= 10)
+                sum += l.numbers[i][c] * (l.types[i][c] == 2 ? 2 : 1);
+    return l.balls > 0 ? double(sum) / l.balls : 0;
 }
 
-int UpdatePlan(const std::string& iniPath, const std::string& planPath, const std::string& botPath) {
-    auto ini = ReadIni(iniPath);
-    const double factor = std::stod(ini.at("best_score_factor"));
+// Rounds down, then gives the cells with the largest remainders one more until the level's sum
+// reaches the target's, so small numbers still land on the ramp.
+void ScaleNumbersTo(Level& l, double target) {
+    const double now = NumberPerBall(l);
+    if (now <= 0) return;
+    const long long want = std::llround(target * l.balls);
+    long long sum = 0;
+    std::vector<std::pair<double, std::pair<size_t, size_t>>> rest;
+    for (size_t i = 0; i < l.types.size(); ++i)
+        for (size_t c = 0; c < l.types[i].size(); ++c) {
+            const int type = l.types[i][c];
+            if (type < 1 || type > 10) continue;
+            const double exact = l.numbers[i][c] * target / now;
+            l.numbers[i][c] = std::max(1, static_cast<int>(std::floor(exact)));
+            sum += l.numbers[i][c] * (type == 2 ? 2 : 1);
+            rest.push_back({exact - std::floor(exact), {i, c}});
+        }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [_, cell] : rest) {
+        if (sum >= want) break;
+        ++l.numbers[cell.first][cell.second];
+        sum += l.types[cell.first][cell.second] == 2 ? 2 : 1;
+    }
+}
+
+std::vector<int> Codes(const std::string& list) {
+    std::vector<int> out;
+    std::istringstream in(list);
+    std::string code;
+    while (std::getline(in, code, ';'))
+        if (!code.empty()) out.push_back(std::stoi(code));
+    return out;
+}
+
+// The strong search's score is the three-star score: careful play reaches it, the plain bot's
+// game earns two stars (7 tenths of it).
+int UpdatePlan(const std::string& planPath, const std::string& botPath) {
     std::map<int, std::pair<int, int>> plan;
     for (auto& row : ReadPlainCsv(planPath))
         plan[std::stoi(row.at("level"))] = {std::stoi(row.at("attempt")), std::stoi(row.at("bestScore"))};
@@ -176,7 +233,14 @@ int UpdatePlan(const std::string& iniPath, const std::string& planPath, const st
         const int level = std::stoi(row.at("level"));
         auto& [attempt, best] = plan[level];
         if (row.at("won") == "1") {
-            best = BestScore(std::stoi(row.at("score")), factor);
+            if (!row.count("strong_won") || row.at("strong_won") != "1") {
+                std::fprintf(stderr, "level_gen: %s has no strong search's game of level %d\n",
+                             botPath.c_str(), level);
+                return 2;
+            }
+            // Capped where the plain game still earns two stars.
+            const int twoStars = std::stoi(row.at("score")) * 10 / 7 / 10 * 10;
+            best = std::max(10, std::min(std::stoi(row.at("strong_score")), twoStars));
             ++won;
         } else {
             ++attempt;
@@ -195,30 +259,27 @@ int UpdatePlan(const std::string& iniPath, const std::string& planPath, const st
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--update-plan") return UpdatePlan(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "--update-plan") return UpdatePlan(argv[2], argv[3]);
     if (argc != 7) {
-        std::fprintf(stderr,
-                     "usage: %s <level_gen.ini> <curve.csv> <kept_levels.csv> <plan.csv> <StagesplitSheetData.csv> "
-                     "<out.csv>\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <level_gen.ini> <curve.csv> <first_levels.csv> <plan.csv> <StagesplitSheetData.csv> "
+            "<out.csv>\n"
+            "       %s --update-plan <plan.csv> <level_bot.csv>\n",
+            argv[0], argv[0]);
         return 2;
     }
     engine::Log::SetConsole(false);
     auto ini = ReadIni(argv[1]);
     const uint64_t seed = std::stoull(ini.at("seed"));
-    const int keepThrough = std::stoi(ini.at("keep_through"));
     const double lowScale = std::stod(ini.at("low_lines_number_scale"));
     const double attemptScale = std::stod(ini.at("attempt_number_scale"));
-    std::map<int, std::map<std::string, std::string>> curve;
+    const int rampThrough = std::stoi(ini.at("ramp_through"));
+    const double rampFrom = std::stod(ini.at("ramp_from")), rampTo = std::stod(ini.at("ramp_to"));
+    const double rampTolerance = std::stod(ini.at("ramp_tolerance"));
+    std::map<int, std::map<std::string, std::string>> curve, first;
     for (auto& row : ReadPlainCsv(argv[2])) curve[std::stoi(row.at("stage"))] = row;
-    std::vector<framework::VCsvIssue> issues;
-    std::string error;
-    auto kept = std::dynamic_pointer_cast<framework::LevelInfoSheetData>(
-        framework::VSheetDataRegistry::MakeFromCsv("LevelInfoSheetData", Read(argv[3]), issues, &error));
-    if (!kept || !issues.empty()) {
-        std::fprintf(stderr, "level_gen: %s cannot be read %s\n", argv[3], error.c_str());
-        return 2;
-    }
+    for (auto& row : ReadPlainCsv(argv[3])) first[std::stoi(row.at("level"))] = row;
     std::map<int, std::pair<int, int>> plan;  // level -> attempt, bestScore
     for (auto& row : ReadPlainCsv(argv[4]))
         plan[std::stoi(row.at("level"))] = {std::stoi(row.at("attempt")), std::stoi(row.at("bestScore"))};
@@ -227,28 +288,27 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "key,sortIndex,maxRows,blockCount,ballCount,typeConfig,numberConfig,bestScore,#note\n";
     out << "9999,9999,0,0,0," << ini.at("version") << ",,0,level-data version\n";
+    double lastMeasure = 0;
     for (int level = 1; level <= kLastLevel; ++level) {
         const auto [attempt, best] = plan.count(level) ? plan[level] : std::pair<int, int>{0, 0};
-        Level l{};
-        std::shared_ptr<framework::LevelInfoRowData> keptRow;
-        if (level <= keepThrough) {
-            for (const auto& r : kept->rows())
-                if (r && r->sortIndex == level) keptRow = r;
-            if (!keptRow) {
-                std::fprintf(stderr, "level_gen: level %d is not in %s\n", level, argv[3]);
-                return 2;
-            }
-        }
-        if (keptRow && attempt == 0) {
-            l = Level{keptRow->key, level, keptRow->maxRows, keptRow->blockCount, keptRow->ballCount, 0, {}, {},
-                      keptRow->typeConfig, keptRow->numberConfig};
+        Params p{};
+        if (first.count(level)) {
+            const auto& f = first[level];
+            p = Params{std::stod(f.at("rows")),      std::stod(f.at("balls")),
+                       std::stod(f.at("density")),   1,
+                       std::stod(f.at("triangles")), std::stod(f.at("booms")),
+                       std::stod(f.at("add_ball")),  std::stod(f.at("rays"))};
+            p.doubles = std::stod(f.at("doubles"));
+            p.rayCodes = Codes(f.at("ray_codes"));
+            p.emptyLowLines = std::stoi(f.at("empty_low_lines"));
+            p.brings = Codes(f.at("brings"));
         } else {
             const std::map<std::string, std::string>* stage = nullptr;
             int begin = 0, end = 0;
-            for (const auto& s : stages) {
-                const int b = std::stoi(s.at("beginIndex")), e = std::stoi(s.at("endIndex"));
-                if (level >= b && level <= e && curve.count(std::stoi(s.at("key")))) {
-                    stage = &curve[std::stoi(s.at("key"))];
+            for (const auto& st : stages) {
+                const int b = std::stoi(st.at("beginIndex")), e = std::stoi(st.at("endIndex"));
+                if (level >= b && level <= e && curve.count(std::stoi(st.at("key")))) {
+                    stage = &curve[std::stoi(st.at("key"))];
                     begin = b, end = e;
                 }
             }
@@ -261,12 +321,27 @@ int main(int argc, char** argv) {
                 const double a = std::stod(stage->at(name + "_from")), b = std::stod(stage->at(name + "_to"));
                 return a + (b - a) * t;
             };
-            Params p{at("rows"),      at("balls"), at("density"), at("number_per_ball"),
-                     at("triangles"), at("booms"), at("add_ball"), at("rays")};
-            // A kept level made again keeps its size: only its blocks are new.
-            if (keptRow) p.rows = keptRow->maxRows, p.balls = keptRow->ballCount;
-            l = Make(level, attempt, p, seed, lowScale, attemptScale);
+            p = Params{at("rows"),      at("balls"), at("density"),  at("number_per_ball"),
+                       at("triangles"), at("booms"), at("add_ball"), at("rays")};
         }
+        Level l = Make(level, attempt, p, seed, lowScale, attemptScale);
+        if (level <= rampThrough) {
+            const double target =
+                rampThrough > 1 ? rampFrom + (rampTo - rampFrom) * double(level - 1) / double(rampThrough - 1)
+                                : rampFrom;
+            ScaleNumbersTo(l, target);
+            const double measure = NumberPerBall(l);
+            std::printf("level_gen: ramp level %d number/ball %.2f\n", level, measure);
+            if (level > 1 && measure < lastMeasure * (1 - rampTolerance)) {
+                std::fprintf(stderr,
+                             "level_gen: level %d's number per ball %.2f falls below level %d's %.2f\n",
+                             level, measure, level - 1, lastMeasure);
+                return 2;
+            }
+            lastMeasure = measure;
+        }
+        l.typeText = GridText(l.types);
+        l.numberText = GridText(l.numbers);
         out << l.key << ',' << level << ',' << l.rows << ',' << l.blocks << ',' << l.balls << ',' << Cell(l.typeText)
             << ',' << Cell(l.numberText) << ',' << best << ",level " << level << '\n';
     }
