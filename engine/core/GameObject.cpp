@@ -24,22 +24,33 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {div(d.x, localScale_.x), div(d.y, localScale_.y), div(p.z - localPosition_.z, localScale_.z)};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
-
-void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
-
-float Transform::rotation() const { return localRotation_ + (parent_ ? parent_->rotation() : 0.f); }
-
-void Transform::setRotation(float degrees) { localRotation_ = degrees - (parent_ ? parent_->rotation() : 0.f); }
-
-Vec3 Transform::lossyScale() const {
-    Vec3 s = localScale_;
+const Transform::WorldPose& Transform::Pose() const {
+    bool current = poseAt_ != 0;
+    for (const Transform* t = this; t && current; t = t->parent_) current = t->changed_ <= poseAt_;
+    if (current) return pose_;
+    WorldPose w{localPosition_, localRotation_ + 0.f, localScale_};
     if (parent_) {
-        Vec3 ps = parent_->lossyScale();
-        s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
+        const WorldPose& up = parent_->Pose();
+        w.position = parent_->TransformPoint(localPosition_);
+        w.rotation = localRotation_ + up.rotation;
+        w.scale = {localScale_.x * up.scale.x, localScale_.y * up.scale.y, localScale_.z * up.scale.z};
     }
-    return s;
+    pose_ = w;
+    poseAt_ = changes_;
+    return pose_;
 }
+
+Vec3 Transform::position() const { return Pose().position; }
+
+void Transform::setPosition(Vec3 p) { Set(localPosition_, parent_ ? parent_->InverseTransformPoint(p) : p); }
+
+float Transform::rotation() const { return Pose().rotation; }
+
+void Transform::setRotation(float degrees) {
+    Set(localRotation_, degrees - (parent_ ? parent_->rotation() : 0.f));
+}
+
+Vec3 Transform::lossyScale() const { return Pose().scale; }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
@@ -57,6 +68,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         GameObject::CountDrawn(parent_->gameObject(), -displayed, -graphics);
     }
     parent_ = parent;
+    Touch();
     if (parent_) {
         parent_->children_.push_back(this);
         GameObject::CountDrawn(parent_->gameObject(), displayed, graphics);
@@ -69,6 +81,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        Touch();
     }
     go->PropagateActive(wasActive);
 }
@@ -202,6 +215,7 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    if (auto* b = TypeCast<Behaviour>(raw)) behaviours_.push_back(b);
     if (const auto by = raw->drawnBy(); by == Component::DrawnBy::Display) {
         displayed_.push_back(raw);
         CountDrawn(this, 1, 0);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -41,11 +42,11 @@ class Transform : public Component {
     ENGINE_TYPE(Transform, Component)
 public:
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { Set(localPosition_, p); }
     float localRotation() const { return localRotation_; }
-    void setLocalRotation(float degrees) { localRotation_ = degrees; }
+    void setLocalRotation(float degrees) { Set(localRotation_, degrees); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) { Set(localScale_, s); }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -70,6 +71,29 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    // The world pose, kept until this transform or one above it changes: most are read far
+    // more often than they move.
+    struct WorldPose {
+        Vec3 position;
+        float rotation = 0;
+        Vec3 scale;
+    };
+    const WorldPose& Pose() const;
+    // Every change takes a new stamp from one counter, so a pose made at stamp N is current
+    // while no transform on its chain has a later one.
+    static inline uint64_t changes_ = 1;
+    void Touch() { changed_ = ++changes_; }
+    // Setting what is already there, bit for bit, keeps the poses below.
+    template <class T>
+    void Set(T& field, const T& value) {
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+        field = value;
+        Touch();
+    }
+    uint64_t changed_ = 0;
+    mutable uint64_t poseAt_ = 0;  // 0: none made yet
+    mutable WorldPose pose_;
+
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
@@ -199,6 +223,8 @@ public:
         return out;
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    // The behaviours among them, in the same order.
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
 
     bool keepAcrossScenes() const { return keepAcrossScenes_; }
     // Components drawn by the display on this object and its descendants (those destroyed but
@@ -232,6 +258,7 @@ private:
 
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
+    std::vector<Behaviour*> behaviours_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

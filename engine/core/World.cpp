@@ -106,6 +106,7 @@ void World::DestroyComponentNow(Component* c) {
         const size_t before = comps.size();
         comps.erase(std::remove(comps.begin(), comps.end(), hold), comps.end());
         if (comps.size() < before) {
+            if (auto* b = TypeCast<Behaviour>(c)) std::erase(go->behaviours_, b);
             if (const auto by = c->drawnBy(); by == Component::DrawnBy::Display) {
                 std::erase(go->displayed_, c);
                 GameObject::CountDrawn(go, -1, 0);
@@ -143,6 +144,7 @@ void World::DestroyObjectNow(GameObject* go) {
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());
         GameObject::CountDrawn(p->gameObject(), -go->displayedInTree_, -go->graphicsInTree_);
         go->transform().parent_ = nullptr;
+        go->transform().Touch();
         go->RefreshActiveInHierarchy();
     }
     objects_.erase(std::remove(objects_.begin(), objects_.end(), hold), objects_.end());

@@ -261,3 +261,27 @@ TEST_F(PhysicsContactTest, CallbacksMayDestroyAndMoveObjects) {
     EXPECT_EQ(rec->Count("enter"), 3);
     EXPECT_EQ(rec->Count("exit"), 3);
 }
+
+// A behaviour destroyed by another one's call gets no call after it, in that event or a later
+// one, and the object's other behaviours keep theirs.
+TEST_F(PhysicsContactTest, BehaviourDestroyedInAnotherOnesCallGetsNoMoreCalls) {
+    GameObject* wall = Box("wall", {1.1f, 0}, {0.2f, 4});
+    Ball({0, -1}, {10, 0});
+    Ball({-3, 1}, {10, 0});  // arrives 0.3 s later
+    auto* first = wall->AddComponent<Recorder>();
+    Recorder* taken = wall->AddComponent<Recorder>();
+    auto* last = wall->AddComponent<Recorder>();
+    int takenEnters = 0;
+    taken->onEnter = [&](const Collision2D&) { ++takenEnters; };
+    first->onEnter = [&](const Collision2D&) {
+        if (!taken) return;
+        World::DestroyImmediate(taken);
+        taken = nullptr;
+    };
+    Step(30);
+    EXPECT_EQ(takenEnters, 0);
+    EXPECT_EQ(first->Count("enter"), 2);
+    EXPECT_EQ(last->Count("enter"), 2);
+    EXPECT_EQ(last->Count("exit"), 2);
+    EXPECT_EQ(wall->behaviours(), (std::vector<Behaviour*>{first, last}));
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -124,6 +126,144 @@ TEST_F(WorldTest, WorldTransformsFollowParentMovesRotationAndScale) {
     // Reparenting with world position kept.
     c->transform().SetParent(nullptr, true);
     EXPECT_NEAR(c->transform().localPosition().y, 7, 1e-5);
+}
+
+namespace {
+// The world pose as the parent chain composes it, from the local values alone.
+struct ChainPose {
+    Vec3 position;
+    float rotation;
+    Vec3 scale;
+};
+ChainPose ComposeChain(const Transform& t) {
+    ChainPose w{t.localPosition(), t.localRotation() + 0.f, t.localScale()};
+    for (const Transform* up = t.parent(); up; up = up->parent()) {
+        const Vec3 s = up->localScale();
+        const Vec2 r = Rotate({w.position.x * s.x, w.position.y * s.y}, up->localRotation());
+        w.position = {r.x + up->localPosition().x, r.y + up->localPosition().y,
+                      w.position.z * s.z + up->localPosition().z};
+    }
+    if (const Transform* up = t.parent()) {
+        const ChainPose above = ComposeChain(*up);
+        w.rotation = t.localRotation() + above.rotation;
+        w.scale = {t.localScale().x * above.scale.x, t.localScale().y * above.scale.y,
+                   t.localScale().z * above.scale.z};
+    }
+    return w;
+}
+
+void ExpectBits(float got, float want) {
+    EXPECT_EQ(std::signbit(got), std::signbit(want));
+    EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << got << " != " << want;
+}
+
+void ExpectPoseOfChain(const Transform& t) {
+    const ChainPose want = ComposeChain(t);
+    for (const auto& [got, ref] :
+         {std::pair{t.position(), want.position}, std::pair{t.lossyScale(), want.scale}}) {
+        ExpectBits(got.x, ref.x);
+        ExpectBits(got.y, ref.y);
+        ExpectBits(got.z, ref.z);
+    }
+    ExpectBits(t.rotation(), want.rotation);
+}
+}  // namespace
+
+// World poses are kept between reads: every kind of change on the chain above must show in
+// the next read, with the chain's own rounding (signed zeros included).
+TEST_F(WorldTest, WorldPoseFollowsEveryChangeOnItsChain) {
+    struct Chain {
+        Transform &root, &mid, &leaf, &other;  // leaf under mid under root; other apart
+    };
+    struct Case {
+        const char* name;
+        void (*change)(const Chain&);
+    };
+    const Case cases[] = {
+        {"root moved",
+         [](const Chain& c) {
+             c.root.setLocalPosition({-3, 0.7f, 2});
+         }},
+        {"root's zero turned positive",
+         [](const Chain& c) {
+             c.root.setLocalPosition({10, 0.f, 0});
+         }},
+        {"root turned", [](const Chain& c) { c.root.setLocalRotation(-131.5f); }},
+        {"root scaled",
+         [](const Chain& c) {
+             c.root.setLocalScale({0.3f, -2, 5});
+         }},
+        {"middle moved",
+         [](const Chain& c) {
+             c.mid.setLocalPosition({-0.f, 1, -0.f});
+         }},
+        {"middle turned", [](const Chain& c) { c.mid.setLocalRotation(12.5f); }},
+        {"middle scaled",
+         [](const Chain& c) {
+             c.mid.setLocalScale({1.1f, 0.9f, 1});
+         }},
+        {"middle placed in the world",
+         [](const Chain& c) {
+             c.mid.setPosition({4, -4, 1});
+         }},
+        {"middle turned in the world", [](const Chain& c) { c.mid.setRotation(77); }},
+        {"leaf moved",
+         [](const Chain& c) {
+             c.leaf.setLocalPosition({2, -1, 0.5f});
+         }},
+        {"leaf placed in the world",
+         [](const Chain& c) {
+             c.leaf.setPosition({0, 9, 3});
+         }},
+        {"leaf turned in the world", [](const Chain& c) { c.leaf.setRotation(-12); }},
+        {"middle moved under another, world kept", [](const Chain& c) { c.mid.SetParent(&c.other, true); }},
+        {"middle moved under another, local kept", [](const Chain& c) { c.mid.SetParent(&c.other, false); }},
+        {"middle made a root", [](const Chain& c) { c.mid.SetParent(nullptr, false); }},
+        {"the other moved after the middle went under it",
+         [](const Chain& c) {
+             c.mid.SetParent(&c.other, false);
+             (void)c.mid.position();
+             c.other.setLocalPosition({100, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = GameObject::Create("root");
+        auto mid = GameObject::Create("mid");
+        auto leaf = GameObject::Create("leaf");
+        auto other = GameObject::Create("other");
+        mid->transform().SetParent(&root->transform(), false);
+        leaf->transform().SetParent(&mid->transform(), false);
+        root->transform().setLocalPosition({10, -0.f, 0});
+        root->transform().setLocalRotation(33);
+        root->transform().setLocalScale({2, 0.5f, 1});
+        mid->transform().setLocalPosition({1.25f, 3, -1});
+        mid->transform().setLocalRotation(-0.f);
+        leaf->transform().setLocalPosition({-0.f, 0.1f, 0});
+        leaf->transform().setLocalRotation(45);
+        leaf->transform().setLocalScale({-1, 1, 1});
+        other->transform().setLocalRotation(200);
+        other->transform().setLocalScale({3, 3, 3});
+        for (Transform* t : {&root->transform(), &mid->transform(), &leaf->transform()})
+            ExpectPoseOfChain(*t);
+        c.change({root->transform(), mid->transform(), leaf->transform(), other->transform()});
+        for (Transform* t : {&root->transform(), &mid->transform(), &leaf->transform()})
+            ExpectPoseOfChain(*t);
+        World::Reset();
+    }
+}
+
+// A destroyed object leaves its parent: its pose is its own again.
+TEST_F(WorldTest, WorldPoseOfADestroyedChildIsItsOwn) {
+    auto root = GameObject::Create("root");
+    auto child = GameObject::Create("child");
+    child->transform().SetParent(&root->transform(), false);
+    root->transform().setLocalPosition({5, 5, 0});
+    child->transform().setLocalPosition({1, 0, 0});
+    EXPECT_EQ(child->transform().position().x, 6);
+    World::DestroyImmediate(child.get());
+    ExpectPoseOfChain(child->transform());
+    EXPECT_EQ(child->transform().position().x, 1);
 }
 
 TEST_F(WorldTest, SceneChangeKeepsPersistentRootsAndTheirChildren) {
@@ -453,6 +593,10 @@ TEST_F(WorldTest, DrawnCountsAndListsFollowComponentsParentsAndDestruction) {
                 for (const auto& c : g->components())
                     if (c->drawnBy() == Component::DrawnBy::Display) own.push_back(c.get());
                 ASSERT_EQ(g->displayedComponents(), own) << "step " << step << " " << g->name();
+                std::vector<Behaviour*> behaviours;
+                for (const auto& c : g->components())
+                    if (auto* be = TypeCast<Behaviour>(c.get())) behaviours.push_back(be);
+                ASSERT_EQ(g->behaviours(), behaviours) << "step " << step << " " << g->name();
             }
     }
 }

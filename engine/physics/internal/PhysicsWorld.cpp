@@ -337,8 +337,8 @@ void PhysicsWorld::CollectReceivers(const Hold& self, std::vector<std::shared_pt
     // Held: a call may remove components of the object.
     auto add = [&](GameObject* go) {
         if (!go || go->isDestroyed()) return;
-        for (const auto& comp : go->components())
-            if (TypeCast<Behaviour>(comp.get())) out.push_back(comp);
+        for (Behaviour* b : go->behaviours())
+            out.push_back(std::static_pointer_cast<Component>(b->shared_from_this()));
     };
     add(self.object.get());
     if (self.body && self.body->gameObject() != self.object.get()) add(self.body->gameObject());
