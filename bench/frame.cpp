@@ -5,7 +5,9 @@
 // run). Then a 1,200-frame headless run of the game's executable with one screenshot, against
 // the 20 s of game time it plays.
 //
-//   frame [--draws N] [--shots DIR]    DIR: a PNG of each measured screen, to look at
+//   frame [--draws N] [--shots DIR] [--only NAME]
+//     DIR: a PNG of each measured screen, to look at; NAME: draw only that screen of the launch
+//     (for a profiler), the others run undrawn
 #include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +62,8 @@ constexpr const char* kTaskTap = "400 down 52 60\n402 up 52 60\n450 down 270 816
 constexpr int64_t kTaskPanelFrame = 530;
 constexpr int kDesignWidth = 540, kDesignHeight = 960;
 constexpr int kScenarioFrames = 1200;
+// What a frame may cost: the goal's screens and the board, and the task panel's opening.
+constexpr double kGoalBlits = 2, kOpeningBlits = 1.5;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -153,6 +157,7 @@ struct Scenario {
     int64_t frame;  // the frame the screen is measured at
     int64_t end;    // the frame before which the next scenario starts (0: as many as asked)
     bool goal;      // one of the goal's screens; the others are measured beside them
+    double blits;   // what its frames may cost
 };
 
 void PrintHeader(double unit, int draws) {
@@ -192,9 +197,10 @@ struct Meter {
 };
 
 // The loading screen, home and the task panel, in one launch of the game. Returns the names of
-// the rows whose drawing costs more than 2 blits; false when the game did not start.
+// the rows whose drawing costs more than they may; false when the game did not start.
 bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::string& shots,
-                    std::vector<std::string>& over, std::vector<std::string>& overBeside) {
+                    const std::string& only, std::vector<std::string>& over,
+                    std::vector<std::string>& overBeside) {
     if (!StartGame(data)) return false;
     InputScript script;
     std::string error;
@@ -208,13 +214,14 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         while (Time::frameCount() < frame) loop.RunFrame(1.f / 60.f);
     };
     const Scenario scenarios[] = {
-        {"loading", kLoadingFrame, kLoadingFrame + 100, true},
-        {"home", kHomeFrame, kTaskPanelOpening - 9, true},
+        {"loading", kLoadingFrame, kLoadingFrame + 100, true, kGoalBlits},
+        {"home", kHomeFrame, kTaskPanelOpening - 9, true, kGoalBlits},
         // Every frame of the panel's opening differs from the last.
-        {"task panel opening", kTaskPanelOpening, kTaskPanelOpened, false},
-        {"task panel", kTaskPanelFrame, 0, true},
+        {"task panel opening", kTaskPanelOpening, kTaskPanelOpened, false, kOpeningBlits},
+        {"task panel", kTaskPanelFrame, 0, true, kGoalBlits},
     };
     for (const Scenario& s : scenarios) {
+        if (!only.empty() && only != s.name) continue;
         // Frames nobody sees are not drawn, as a headless run skips them.
         runTo(s.frame - 1);
         m.drawing = true;
@@ -234,7 +241,8 @@ bool MeasureScreens(const fs::path& data, int draws, BlitUnit& blit, const std::
         m.drawing = false;
         c.fullMs = Median(m.drawn);
         const double unit = Median(m.units);
-        if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) (s.goal ? over : overBeside).push_back(s.name);
+        if (c.steadyMs > s.blits * unit || c.fullMs > s.blits * unit)
+            (s.goal ? over : overBeside).push_back(s.name);
         PrintRow(s.name, c, unit);
     }
     World::Reset();
@@ -323,20 +331,21 @@ int MeasureBoard(const fs::path& data, int draws, BlitUnit& blit, const std::str
         Time::timeScale(), before, after);
     World::Reset();
     Display::Close();
-    if (c.steadyMs > 2 * unit || c.fullMs > 2 * unit) return 3;
-    return frameMs <= 2 * unit && frameFullMs <= 2 * unit ? 0 : 1;
+    if (c.steadyMs > kGoalBlits * unit || c.fullMs > kGoalBlits * unit) return 3;
+    return frameMs <= kGoalBlits * unit && frameFullMs <= kGoalBlits * unit ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int draws = 60;
-    std::string shots, board;
+    std::string shots, board, only;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--draws") draws = std::max(3, std::atoi(argv[i + 1]));
         if (a == "--shots") shots = argv[i + 1];
         if (a == "--board") board = argv[i + 1];  // the full board alone
+        if (a == "--only") only = argv[i + 1];
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -357,9 +366,13 @@ int main(int argc, char** argv) {
     BlitUnit blit;
     PrintHeader(blit.MedianOf(draws), draws);
     std::vector<std::string> over, overBeside;
-    if (!MeasureScreens(dir / "data", draws, blit, shots, over, overBeside)) {
+    if (!MeasureScreens(dir / "data", draws, blit, shots, only, over, overBeside)) {
         std::fprintf(stderr, "frame: the game did not start\n");
         return 1;
+    }
+    if (!only.empty()) {
+        fs::remove_all(dir);
+        return over.empty() && overBeside.empty() ? 0 : 1;
     }
     std::fflush(stdout);
     const int boardRc = Shell(std::string(kSelf) + " --draws " + std::to_string(draws) +
@@ -375,7 +388,8 @@ int main(int argc, char** argv) {
     };
     std::printf("goal, at most 2 blits a frame drawn (steady and full), loading, home, task panel, board: %s\n",
                 verdict(over).c_str());
-    std::printf("beside the goal, the task panel's opening drawn, at most 2 blits: %s\n", verdict(overBeside).c_str());
+    std::printf("beside the goal, the task panel's opening drawn, at most %.1f blits: %s\n", kOpeningBlits,
+                verdict(overBeside).c_str());
     std::printf("beside the goal, the board drawn and played at 6x, at most 2 blits: %s\n",
                 boardRc == 0 ? "met" : "missed");
 
