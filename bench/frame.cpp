@@ -180,15 +180,17 @@ struct Meter {
     bool drawing = false;
     bool inFull = false;
     std::vector<double> drawn, whole, units;
-    std::string shot;  // written after the next drawn frame
+    double renderMs = 0;  // all of the last Render: the drawing, the unit beside it, a shot
+    std::string shot;     // written after the next drawn frame
     void Render() {
         if (!drawing) return;
-        if (inFull) Display::RedrawNextFrame();
         auto t0 = Clock::now();
+        if (inFull) Display::RedrawNextFrame();
         Display::RenderFrame();
         drawn.push_back(Ms(t0));
         units.push_back(unit->Once());
         if (!shot.empty()) Display::SaveScreenshot(std::exchange(shot, std::string()));
+        renderMs = Ms(t0);
     }
     void Clear() {
         drawn.clear();
@@ -300,10 +302,11 @@ int MeasureBoard(const fs::path& data, int draws, BlitUnit& blit, const std::str
     const int before = BallsInFlight(*balls);
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            const size_t n = m.drawn.size();
+            // The logic is the frame less all of Render: the unit timed there is not the game's.
+            m.renderMs = 0;
             auto t0 = Clock::now();
             loop.RunFrame(1.f / 60.f);
-            m.whole.push_back(Ms(t0) - (m.drawn.size() > n ? m.drawn.back() : 0));
+            m.whole.push_back(Ms(t0) - m.renderMs);
         }
     };
     m.drawing = true;
