@@ -2,7 +2,8 @@
 // the packaged templates and tables) at 50 to 2000 balls: the ball step against Box2D with its
 // balls as bullets (continuous), against Box2D's default (time of impact against static bodies
 // only) and against Box2D purely discrete, each of the last two with the fewest sub-steps that
-// loses no ball; then the layer's own cost over Box2D's step alone.
+// loses no ball, all timed over the same steps in interleaved rounds; then the layer's own cost
+// over Box2D's step alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider2D.h"
@@ -144,41 +146,38 @@ Lost CountLost(const PhysicsDemoScene& s) {
     return l;
 }
 
-struct Figure {
-    double msPerStep = 0;
-    Lost lost;
-};
-
 void Step(int substeps) {
     for (int i = 0; i < substeps; ++i) Physics2D::Simulate(0.02f / static_cast<float>(substeps));
 }
 
-// Steps of 0.02 s split into `substeps`, timed over at least `minSeconds` and `minSteps`, best
-// of three rounds; the balls' losses counted after `checkSteps` steps in all.
-Figure Measure(int balls, Mode mode, int substeps, double minSeconds, int minSteps, int checkSteps) {
-    PhysicsDemoScene s = MakeScene(balls, mode);
-    for (int i = 0; i < 10; ++i) Step(substeps);  // settle into steady bouncing
-    int done = 10;
-    Figure f;
-    f.msPerStep = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        int steps = 0;
+// Steps played before the timed ones: the balls settle into steady bouncing.
+constexpr int kSettleSteps = 10;
+// A window shorter than this is played again from a fresh scene and the times averaged.
+constexpr double kMinWindowSeconds = 0.02;
+
+// Milliseconds per step over steps kSettleSteps .. kSettleSteps + steps of a fresh scene: the
+// same steps, from the same start, for every setting.
+double TimeWindow(int balls, Mode mode, int substeps, int steps) {
+    double seconds = 0;
+    int windows = 0;
+    do {
+        MakeScene(balls, mode);
+        for (int i = 0; i < kSettleSteps; ++i) Step(substeps);
         auto t0 = std::chrono::steady_clock::now();
-        double elapsed = 0;
-        while (steps < minSteps || elapsed < minSeconds) {
-            Step(substeps);
-            ++steps;
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
-        done += steps;
-        f.msPerStep = std::min(f.msPerStep, elapsed * 1000 / steps);
-    }
-    for (; done < checkSteps; ++done) Step(substeps);
-    if (mode == Mode::BallStep && BallStepCount() != balls)
-        std::printf("only %d of %d balls took the ball step\n", BallStepCount(), balls);
-    f.lost = CountLost(s);
-    World::Reset();
-    return f;
+        for (int i = 0; i < steps; ++i) Step(substeps);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++windows;
+        if (mode == Mode::BallStep && BallStepCount() != balls)
+            std::printf("only %d of %d balls took the ball step\n", BallStepCount(), balls);
+        World::Reset();
+    } while (seconds < kMinWindowSeconds);
+    return seconds * 1000 / (windows * steps);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
 // Plays `steps` steps only to count the losses.
@@ -199,6 +198,8 @@ std::string LostText(const Lost& l) {
 // 5 s of play: every ball meets walls, blocks and triangles dozens of times.
 constexpr int kCheckSteps = 250;
 constexpr int kSearchBalls = 500;
+constexpr int kRounds = 5;
+constexpr int kWindowSteps = 20;
 
 // The fewest sub-steps (1, 2, 4, ...) with which `mode` loses none of kSearchBalls balls.
 int FewestSubsteps(Mode mode) {
@@ -218,30 +219,51 @@ bool Report() {
     const int subDefault = FewestSubsteps(Mode::Box2DDefault), subDiscrete = FewestSubsteps(Mode::Box2DDiscrete);
     std::printf("fewest loss-free sub-steps at %d balls: Box2D default %d, Box2D discrete %d\n", kSearchBalls,
                 subDefault, subDiscrete);
-    std::printf("%6s | %8s %10s | %8s %10s | %8s %10s | %8s %10s | %7s %7s\n", "balls", "ball ms", "lost",
-                "cont ms", "lost", "dflt ms", "lost", "disc ms", "lost", "cont/bs", "best/bs");
+    std::printf(
+        "times: median of %d rounds; each round times the same %d steps (after %d settling ones) of a "
+        "fresh scene in every setting in turn, the order reversed every other round\n",
+        kRounds, kWindowSteps, kSettleSteps);
+    std::printf("%6s | %8s %17s %10s | %8s %10s | %8s %10s | %8s %10s | %7s %7s\n", "balls", "ball ms",
+                "rounds min-max", "lost", "cont ms", "lost", "dflt ms", "lost", "disc ms", "lost", "cont/bs",
+                "best/bs");
     bool ok = true;
+    const Mode modes[] = {Mode::BallStep, Mode::Box2DContinuous, Mode::Box2DDefault, Mode::Box2DDiscrete};
+    const int substeps[] = {1, 1, subDefault, subDiscrete};
     for (int n : {50, 100, 200, 500, 1000, 2000}) {
-        Figure ball = Measure(n, Mode::BallStep, 1, 0.3, 100, kCheckSteps);
-        Figure cont = Measure(n, Mode::Box2DContinuous, 1, 0.3, 3, kCheckSteps);
-        Figure dflt = Measure(n, Mode::Box2DDefault, subDefault, 0.3, 3, kCheckSteps);
-        Figure disc = Measure(n, Mode::Box2DDiscrete, subDiscrete, 0.3, 3, kCheckSteps);
+        // Box2D takes a tenth of a second a step at the largest sizes.
+        const int steps = n <= 500 ? kWindowSteps : n <= 1000 ? kWindowSteps / 2 : kWindowSteps / 4;
+        // Interleaved, so that a machine slowing down or speeding up meets every setting alike.
+        std::vector<double> rounds[4];
+        for (int r = 0; r < kRounds; ++r)
+            for (int k = 0; k < 4; ++k) {
+                int m = r % 2 ? 3 - k : k;
+                rounds[m].push_back(TimeWindow(n, modes[m], substeps[m], steps));
+            }
+        double ms[4];
+        Lost lost[4];
+        for (int m = 0; m < 4; ++m) {
+            ms[m] = Median(rounds[m]);
+            lost[m] = LostAfter(n, modes[m], substeps[m], kCheckSteps);
+        }
         // The cheapest Box2D setting that lost nothing here.
         double best = 1e300;
-        for (const Figure* f : {&cont, &dflt, &disc})
-            if (f->lost.total() == 0) best = std::min(best, f->msPerStep);
-        std::printf("%6d | %8.4f %10s | %8.3f %10s | %8.3f %10s | %8.3f %10s | %7.1f %7.1f\n", n, ball.msPerStep,
-                    LostText(ball.lost).c_str(), cont.msPerStep, LostText(cont.lost).c_str(), dflt.msPerStep,
-                    LostText(dflt.lost).c_str(), disc.msPerStep, LostText(disc.lost).c_str(),
-                    cont.msPerStep / ball.msPerStep, best / ball.msPerStep);
+        for (int m = 1; m < 4; ++m)
+            if (lost[m].total() == 0) best = std::min(best, ms[m]);
+        const auto [lo, hi] = std::minmax_element(rounds[0].begin(), rounds[0].end());
+        char range[32];
+        std::snprintf(range, sizeof range, "%.4f-%.4f", *lo, *hi);
+        std::printf("%6d | %8.4f %17s %10s | %8.3f %10s | %8.3f %10s | %8.3f %10s | %7.1f %7.1f\n", n, ms[0],
+                    range, LostText(lost[0]).c_str(), ms[1], LostText(lost[1]).c_str(), ms[2],
+                    LostText(lost[2]).c_str(), ms[3], LostText(lost[3]).c_str(), ms[1] / ms[0], best / ms[0]);
         std::fflush(stdout);
-        ok = ok && ball.lost.total() == 0;
+        ok = ok && lost[0].total() == 0;
         if (n == 500) {
-            bool fast = ball.msPerStep <= 0.35, ahead = best / ball.msPerStep >= 25;
-            std::printf("verdict 500 balls: %.4f ms per step (goal <= 0.35: %s), %.1fx the cheapest loss-free "
-                        "Box2D setting (goal >= 25: %s), %d lost (goal 0: %s)\n",
-                        ball.msPerStep, fast ? "met" : "MISSED", best / ball.msPerStep, ahead ? "met" : "MISSED",
-                        ball.lost.total(), ball.lost.total() == 0 ? "met" : "MISSED");
+            bool fast = ms[0] <= 0.35, ahead = best / ms[0] >= 25;
+            std::printf(
+                "verdict 500 balls: %.4f ms per step (goal <= 0.35: %s), %.1fx the cheapest loss-free "
+                "Box2D setting (goal >= 25: %s), %d lost (goal 0: %s)\n",
+                ms[0], fast ? "met" : "MISSED", best / ms[0], ahead ? "met" : "MISSED", lost[0].total(),
+                lost[0].total() == 0 ? "met" : "MISSED");
             ok = ok && fast && ahead;
         }
     }
