@@ -68,9 +68,6 @@ public:
     void SetAsLastSibling();
     void SetAsFirstSibling();
 
-private:
-    friend class GameObject;
-    friend class World;
     // The world pose, kept until this transform or one above it changes: most are read far
     // more often than they move.
     struct WorldPose {
@@ -78,6 +75,13 @@ private:
         float rotation = 0;
         Vec3 scale;
     };
+    // position(), rotation() and lossyScale() at once, for readers of more than one: the chain
+    // is checked once.
+    const WorldPose& worldPose() const { return Pose(); }
+
+private:
+    friend class GameObject;
+    friend class World;
     const WorldPose& Pose() const;
     // Every change takes a new stamp from one counter, so a pose made at stamp N is current
     // while no transform on its chain has a later one.

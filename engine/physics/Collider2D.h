@@ -77,6 +77,7 @@ class Collider2D : public Component {
     Rigidbody2D* attachedBody_ = nullptr;
     int worldIndex_ = -1;
     int sweepIndex_ = -1;  // among the shapes the ball step sweeps this step, or -1
+    int lastSweepIndex_ = -1;  // the same in the step before
     int ballContacts_ = 0;  // entries for it in the ball step's touching and trigger lists
     int syncedLayer_ = 0;
     Vec3 syncedScale_;

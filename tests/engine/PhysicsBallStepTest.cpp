@@ -365,3 +365,55 @@ TEST_F(PhysicsBallStepTest, TravelBeyondTheBounceCapIsKeptForTheNextStep) {
     const double x2 = ball->transform().position().x;
     EXPECT_NEAR(std::fabs(x2 - x1), 2 * 99 * 0.02 - travelled, 1e-4);
 }
+
+TEST_F(PhysicsBallStepTest, AStillBlockChangedBetweenStepsIsMetAsItIsNow) {
+    // The ball has swept the block once before it changes; the hit is where its face is now.
+    struct Case {
+        const char* name;
+        void (*change)(GameObject& block);
+        float face;  // x of the face the ball meets; NAN: it passes through
+    };
+    const Case cases[] = {
+        {"nothing changed", [](GameObject&) {}, 2.5f},
+        {"widened in place",
+         [](GameObject& b) {
+             b.GetComponent<BoxCollider2D>()->setSize({3, 1});
+         },
+         1.5f},
+        {"narrowed in place",
+         [](GameObject& b) {
+             b.GetComponent<BoxCollider2D>()->setSize({0.2f, 1});
+         },
+         2.9f},
+        {"moved nearer",
+         [](GameObject& b) {
+             b.transform().setPosition({2, 0});
+         },
+         1.5f},
+        {"turned half a right angle", [](GameObject& b) { b.transform().setRotation(45); },
+         3 - std::sqrt(0.5f)},
+        {"made a trigger", [](GameObject& b) { b.GetComponent<BoxCollider2D>()->setIsTrigger(true); }, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* block = Box("block", {3, 0}, {1, 1}, 11);
+        GameObject* ball = Ball({0, 0}, {10, 0});
+        auto* onBall = ball->AddComponent<Recorder>();
+        Step();
+        ASSERT_EQ(BallStepCount(), 1);
+        c.change(*block);
+        Step(30);
+        if (std::isnan(c.face)) {
+            EXPECT_EQ(onBall->Count("enter"), 0);
+            EXPECT_EQ(onBall->Count("trigger-enter"), 1);
+            EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, 10.f);
+        } else {
+            ASSERT_EQ(onBall->Count("enter"), 1);
+            const Collision2D& hit = onBall->entries.front().record;
+            EXPECT_NEAR(hit.GetContact(0).point.x, c.face - kSkin, 1e-3f);
+            EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, -10.f);
+        }
+        World::Reset();
+        Step();
+    }
+}

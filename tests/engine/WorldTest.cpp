@@ -159,12 +159,16 @@ void ExpectBits(float got, float want) {
 
 void ExpectPoseOfChain(const Transform& t) {
     const ChainPose want = ComposeChain(t);
+    // The three read together first: the single readers after it may find it kept.
+    const Transform::WorldPose all = t.worldPose();
     for (const auto& [got, ref] :
-         {std::pair{t.position(), want.position}, std::pair{t.lossyScale(), want.scale}}) {
+         {std::pair{all.position, want.position}, std::pair{all.scale, want.scale},
+          std::pair{t.position(), want.position}, std::pair{t.lossyScale(), want.scale}}) {
         ExpectBits(got.x, ref.x);
         ExpectBits(got.y, ref.y);
         ExpectBits(got.z, ref.z);
     }
+    ExpectBits(all.rotation, want.rotation);
     ExpectBits(t.rotation(), want.rotation);
 }
 }  // namespace

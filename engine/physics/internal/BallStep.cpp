@@ -3,6 +3,7 @@
 // they never tunnel, keep their speed and report every hit once, at any speed up to Box2D's cap.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/internal/PhysicsWorld.h"
 
@@ -124,13 +125,17 @@ void PhysicsWorld::SelectBalls() {
     // but its own layer when it is alone there.
     uint32_t others = 0;
     int candidatesOn[32] = {};
-    for (Rigidbody2D* rb : bodies_) {
+    scratchCandidates_.resize(bodies_.size());
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Rigidbody2D* rb = bodies_[i];
         const b2Body* b = rb->body_;
+        const bool candidate = IsBallCandidate(rb);
+        scratchCandidates_[i] = candidate;
         bool moving = b->GetType() == b2_dynamicBody ||
                       (b->GetType() == b2_kinematicBody &&
                        (b->GetLinearVelocity().LengthSquared() > 0 || b->GetAngularVelocity() != 0));
         if (!moving) continue;
-        if (IsBallCandidate(rb)) {
+        if (candidate) {
             int layer = rb->colliders_.front()->gameObject()->layer();
             if (static_cast<unsigned>(layer) < 32) ++candidatesOn[layer];
             continue;
@@ -149,10 +154,11 @@ void PhysicsWorld::SelectBalls() {
         uint32_t meets = candidatesOn[l] == 1 ? (others | (candidates & ~(1u << l))) : (others | candidates);
         if (!(masks_[l] & meets)) ballLayers |= 1u << l;
     }
+    ballLayers_ = ballLayers;
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody2D* rb = bodies_[i];
         bool ball = false;
-        if (IsBallCandidate(rb)) {
+        if (scratchCandidates_[i]) {
             int layer = rb->colliders_.front()->gameObject()->layer();
             ball = static_cast<unsigned>(layer) < 32 && ((ballLayers >> layer) & 1u);
         }
@@ -252,17 +258,18 @@ const Hold& PhysicsWorld::BallHold(BallState& ball) {
 }
 
 void PhysicsWorld::BuildSweepShapes() {
+    // Most shapes stay put from one step to the next: their world geometry is taken from the
+    // last build while the fixture and its body's transform are the same.
+    shapes_.swap(lastShapes_);
     shapes_.clear();
     cellItems_.clear();
     wideShapes_.clear();
     gridW_ = gridH_ = 0;
-    for (Collider2D* c : colliders_) c->sweepIndex_ = -1;
-    uint32_t ballLayers = 0;
-    for (const BallState& b : balls_) {
-        int layer = b.collider->gameObject()->layer();
-        if (static_cast<unsigned>(layer) < 32) ballLayers |= 1u << layer;
+    for (Collider2D* c : colliders_) {
+        c->lastSweepIndex_ = c->sweepIndex_;
+        c->sweepIndex_ = -1;
     }
-    if (!ballLayers) return;
+    if (!ballLayers_) return;
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (Collider2D* c : colliders_) {
         const b2Fixture* f = c->fixture_;
@@ -270,42 +277,52 @@ void PhysicsWorld::BuildSweepShapes() {
         // Dynamic and moving kinematic bodies never meet a ball's layer (see SelectBalls).
         if (body->GetType() == b2_dynamicBody) continue;
         int layer = c->gameObject()->layer();
-        if (!(LayerMask(layer) & ballLayers)) continue;
-        SweepShape s{};
+        if (!(LayerMask(layer) & ballLayers_)) continue;
+        const b2Transform& xf = body->GetTransform();
+        const int last = c->lastSweepIndex_;
+        const bool kept = last >= 0 && static_cast<size_t>(last) < lastShapes_.size() &&
+                          lastShapes_[last].collider == c && lastShapes_[last].fixture == f &&
+                          std::memcmp(&lastShapes_[last].xf, &xf, sizeof xf) == 0;
+        SweepShape s = kept ? lastShapes_[last] : SweepShape{};
         s.collider = c;
+        s.fixture = f;
+        s.xf = xf;
         s.layer = layer;
+        s.stamp = 0;
         s.trigger = f->IsSensor();
         s.bounciness = f->GetRestitution();
         s.threshold = f->GetRestitutionThreshold();
-        const b2Transform& xf = body->GetTransform();
-        const b2Shape* shape = f->GetShape();
-        s.radius = shape->m_radius;
-        if (shape->GetType() == b2Shape::e_circle) {
-            b2Vec2 p = b2Mul(xf, static_cast<const b2CircleShape*>(shape)->m_p);
-            s.circle = true;
-            s.cx = p.x, s.cy = p.y;
-            s.minX = s.maxX = s.cx;
-            s.minY = s.maxY = s.cy;
-        } else if (shape->GetType() == b2Shape::e_polygon) {
-            const auto* poly = static_cast<const b2PolygonShape*>(shape);
-            s.count = poly->m_count;
-            s.minX = s.minY = 1e300;
-            s.maxX = s.maxY = -1e300;
-            double cs = xf.q.c, sn = xf.q.s;
-            for (int i = 0; i < s.count; ++i) {
-                const b2Vec2& v = poly->m_vertices[i];
-                const b2Vec2& n = poly->m_normals[i];
-                s.px[i] = xf.p.x + (cs * v.x - sn * v.y);
-                s.py[i] = xf.p.y + (sn * v.x + cs * v.y);
-                double nx = cs * n.x - sn * n.y, ny = sn * n.x + cs * n.y, len = std::sqrt(nx * nx + ny * ny);
-                s.nx[i] = nx / len, s.ny[i] = ny / len;
-                s.minX = std::min(s.minX, s.px[i]), s.maxX = std::max(s.maxX, s.px[i]);
-                s.minY = std::min(s.minY, s.py[i]), s.maxY = std::max(s.maxY, s.py[i]);
+        if (!kept) {
+            const b2Shape* shape = f->GetShape();
+            s.radius = shape->m_radius;
+            if (shape->GetType() == b2Shape::e_circle) {
+                b2Vec2 p = b2Mul(xf, static_cast<const b2CircleShape*>(shape)->m_p);
+                s.circle = true;
+                s.cx = p.x, s.cy = p.y;
+                s.minX = s.maxX = s.cx;
+                s.minY = s.maxY = s.cy;
+            } else if (shape->GetType() == b2Shape::e_polygon) {
+                const auto* poly = static_cast<const b2PolygonShape*>(shape);
+                s.count = poly->m_count;
+                s.minX = s.minY = 1e300;
+                s.maxX = s.maxY = -1e300;
+                double cs = xf.q.c, sn = xf.q.s;
+                for (int i = 0; i < s.count; ++i) {
+                    const b2Vec2& v = poly->m_vertices[i];
+                    const b2Vec2& n = poly->m_normals[i];
+                    s.px[i] = xf.p.x + (cs * v.x - sn * v.y);
+                    s.py[i] = xf.p.y + (sn * v.x + cs * v.y);
+                    double nx = cs * n.x - sn * n.y, ny = sn * n.x + cs * n.y,
+                           len = std::sqrt(nx * nx + ny * ny);
+                    s.nx[i] = nx / len, s.ny[i] = ny / len;
+                    s.minX = std::min(s.minX, s.px[i]), s.maxX = std::max(s.maxX, s.px[i]);
+                    s.minY = std::min(s.minY, s.py[i]), s.maxY = std::max(s.maxY, s.py[i]);
+                }
+            } else {
+                continue;
             }
-        } else {
-            continue;
+            s.minX -= s.radius, s.minY -= s.radius, s.maxX += s.radius, s.maxY += s.radius;
         }
-        s.minX -= s.radius, s.minY -= s.radius, s.maxX += s.radius, s.maxY += s.radius;
         minX = std::min(minX, s.minX), minY = std::min(minY, s.minY);
         maxX = std::max(maxX, s.maxX), maxY = std::max(maxY, s.maxY);
         c->sweepIndex_ = static_cast<int>(shapes_.size());
@@ -356,7 +373,8 @@ void PhysicsWorld::BuildSweepShapes() {
     }
 }
 
-void PhysicsWorld::GatherShapes(double x0, double y0, double x1, double y1, std::vector<int>& out) {
+void PhysicsWorld::GatherShapes(int layer, double x0, double y0, double x1, double y1,
+                                std::vector<int>& out) {
     out.clear();
     if (++stamp_ == 0) {
         for (SweepShape& s : shapes_) s.stamp = 0;
@@ -367,7 +385,7 @@ void PhysicsWorld::GatherShapes(double x0, double y0, double x1, double y1, std:
         if (s.stamp == stamp_) return;
         s.stamp = stamp_;
         if (s.maxX < x0 || s.minX > x1 || s.maxY < y0 || s.minY > y1) return;
-        out.push_back(i);
+        if (LayersCollide(layer, s.layer)) out.push_back(i);
     };
     if (gridW_ > 0 && x1 >= gridX0_ && y1 >= gridY0_ && x0 <= gridX0_ + gridW_ * cell_ &&
         y0 <= gridY0_ + gridH_ * cell_) {
@@ -456,8 +474,7 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
         if (x - reachNow < gx - gReach || x + reachNow > gx + gReach || y - reachNow < gy - gReach ||
             y + reachNow > gy + gReach) {
             gx = x, gy = y, gReach = reachNow;
-            GatherShapes(x - reachNow, y - reachNow, x + reachNow, y + reachNow, scratchNear_);
-            std::erase_if(scratchNear_, [&](int i) { return !LayersCollide(layer, shapes_[i].layer); });
+            GatherShapes(layer, x - reachNow, y - reachNow, x + reachNow, y + reachNow, scratchNear_);
         }
         double dx = ball.vx * h * rest, dy = ball.vy * h * rest;
         double x1 = x + dx, y1 = y + dy;

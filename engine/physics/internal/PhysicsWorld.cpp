@@ -120,6 +120,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* c) {
         c->worldIndex_ = -1;
     }
     ForgetBallContacts(c);
+    c->sweepIndex_ = -1;  // its swept shape goes with its fixture
     // Overlaps found by the layer itself end here; Box2D reports its own contacts when the fixture goes.
     for (auto it = staticPairs_.begin(); it != staticPairs_.end();) {
         if (it->second.a.collider.get() == c || it->second.b.collider.get() == c) {
@@ -169,9 +170,9 @@ void PhysicsWorld::EndContact(b2Contact* contact) {
 void PhysicsWorld::SyncBeforeStep() {
     // Bodies follow transforms the game moved since the last step.
     for (Rigidbody2D* rb : bodies_) {
-        const Transform& t = rb->gameObject()->transform();
-        Vec2 p = t.position().xy();
-        float r = t.rotation();
+        const Transform::WorldPose& w = rb->gameObject()->transform().worldPose();
+        Vec2 p = w.position.xy();
+        float r = w.rotation;
         if (SamePose(p, r, rb->syncedPos_, rb->syncedRot_)) continue;
         rb->syncedPos_ = p;
         rb->syncedRot_ = r;
@@ -186,14 +187,14 @@ void PhysicsWorld::SyncBeforeStep() {
             c->syncedLayer_ = go->layer();
             c->fixture_->Refilter();
         }
-        const Transform& t = go->transform();
-        if (!(t.lossyScale() == c->syncedScale_)) {
+        const Transform::WorldPose w = go->transform().worldPose();
+        if (!(w.scale == c->syncedScale_)) {
             scratchRebuild_.push_back(c);
             continue;
         }
         if (c->ownBody_) {
-            Vec2 p = t.position().xy();
-            float r = t.rotation();
+            Vec2 p = w.position.xy();
+            float r = w.rotation;
             if (!SamePose(p, r, c->syncedPos_, c->syncedRot_)) {
                 c->syncedPos_ = p;
                 c->syncedRot_ = r;
@@ -202,7 +203,7 @@ void PhysicsWorld::SyncBeforeStep() {
         } else if (c->attachedBody_->gameObject() != go) {
             Vec2 p;
             float r;
-            RelativePose(t, c->attachedBody_->gameObject()->transform(), p, r);
+            RelativePose(w, c->attachedBody_->gameObject()->transform().worldPose(), p, r);
             if (!SamePose(p, r, c->syncedPos_, c->syncedRot_)) scratchRebuild_.push_back(c);
         }
     }
@@ -225,8 +226,9 @@ void PhysicsWorld::WriteBackAfterStep() {
         t.setPosition({bp.x, bp.y, z});
         t.setRotation(ba * kRad2Deg);
         // What the transform reads back, so rounding in the hierarchy is not taken for a move.
-        rb->syncedPos_ = t.position().xy();
-        rb->syncedRot_ = t.rotation();
+        const Transform::WorldPose& back = t.worldPose();
+        rb->syncedPos_ = back.position.xy();
+        rb->syncedRot_ = back.rotation;
     }
 }
 

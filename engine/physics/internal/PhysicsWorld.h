@@ -21,11 +21,17 @@ inline Collider2D* ColliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
-// The pose of `t` relative to `body` (position in body space, rotation in degrees).
+// The pose of world pose `t` relative to world pose `body` (position in body space, rotation
+// in degrees).
+inline void RelativePose(const Transform::WorldPose& t, const Transform::WorldPose& body, Vec2& pos,
+                         float& rot) {
+    pos = Rotate(t.position.xy() - body.position.xy(), -body.rotation);
+    rot = t.rotation - body.rotation;
+}
 inline void RelativePose(const Transform& t, const Transform& body, Vec2& pos, float& rot) {
-    float br = body.rotation();
-    pos = Rotate(t.position().xy() - body.position().xy(), -br);
-    rot = t.rotation() - br;
+    // Copies: reading one pose may make the other anew.
+    const Transform::WorldPose b = body.worldPose(), w = t.worldPose();
+    RelativePose(w, b, pos, rot);
 }
 
 // Keeps a collider, its object and its body readable until an event about it has been delivered.
@@ -110,7 +116,8 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     void LeaveBallStep(Rigidbody2D* rb);
     void EndBallContacts(BallState& ball);
     void BuildSweepShapes();
-    void GatherShapes(double x0, double y0, double x1, double y1, std::vector<int>& out);
+    // The shapes of a layer meeting `layer` whose bounds overlap the box, in shape order.
+    void GatherShapes(int layer, double x0, double y0, double x1, double y1, std::vector<int>& out);
     const Hold& BallHold(BallState& ball);
     void StepBall(BallState& ball, float dt);
     void LeaveTouching(BallState& ball, double x, double y, double radius);
@@ -151,6 +158,7 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     std::vector<PendingEvent> pending_, dispatching_;
     std::vector<Collider2D*> scratchTriggers_;
     std::vector<Collider2D*> scratchRebuild_;
+    std::vector<uint8_t> scratchCandidates_;
     std::vector<std::shared_ptr<Component>> receiversA_, receiversB_;
 
     // Ball step state.
@@ -184,9 +192,13 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
         double cx, cy;                                                // a circle's centre
         double px[b2_maxPolygonVertices], py[b2_maxPolygonVertices];  // world vertices
         double nx[b2_maxPolygonVertices], ny[b2_maxPolygonVertices];  // outward edge normals
+        // What the geometry was made from.
+        const b2Fixture* fixture;
+        b2Transform xf;
     };
     std::vector<BallState> balls_;
-    std::vector<SweepShape> shapes_;
+    std::vector<SweepShape> shapes_, lastShapes_;
+    uint32_t ballLayers_ = 0;  // the layers of the balls in the ball step, set by SelectBalls
     std::vector<int> cellStart_, cellItems_, wideShapes_;
     double gridX0_ = 0, gridY0_ = 0, cell_ = 1;
     int gridW_ = 0, gridH_ = 0;
