@@ -20,6 +20,7 @@ public:
 
     std::shared_ptr<VMultInstancePool> pool() const override { return _asyncAssetPool; }
     engine::GameObject* asyncGameObject() const { return _asyncGameObject.get(); }
+    const engine::Ref<engine::GameObject>& asyncGameObjectHandle() const { return _asyncGameObject; }
     const std::string& asyncBundlePath() const { return _asyncBundlePath; }
 
     void DoUpdate() override;

@@ -26,6 +26,7 @@ public:
     }
 
     engine::GameObject* gameobject() const { return _gameobject.get(); }
+    const engine::Ref<engine::GameObject>& gameobjectHandle() const { return _gameobject; }
     const std::shared_ptr<VGameObjectMachine>& machine() const { return _machine; }
     // Null when there is no object or it was destroyed.
     engine::Transform* transform() const;

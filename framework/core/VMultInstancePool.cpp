@@ -1,12 +1,14 @@
 #include "framework/core/VMultInstancePool.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/assets/Prefab.h"
 #include "engine/core/World.h"
 #include "engine/runtime/Log.h"
 #include "framework/core/VCallBackModule.h"
 #include "framework/core/VPoolMaps.h"
+#include "framework/core/VRefs.h"
 
 namespace framework {
 
@@ -161,12 +163,11 @@ void VMultInstancePool::DoUpdate() {
 
 bool VMultInstancePool::RetrieveInstance(engine::GameObject* instance, bool destroy) {
     if (!instance) return false;
-    for (const std::string& path : Keys(_path2UsingGameObjectListDict)) {
-        auto& using_ = _path2UsingGameObjectListDict[path];
-        auto it = std::find_if(
-            using_.begin(), using_.end(),
-            [instance](const engine::Ref<engine::GameObject>& r) { return r.get() == instance; });
+    const HandleMatch names(instance);
+    for (auto& [key, using_] : _path2UsingGameObjectListDict) {
+        auto it = std::find_if(using_.begin(), using_.end(), std::cref(names));
         if (it == using_.end()) continue;
+        const std::string path = key;  // what follows may change the map
         using_.erase(it);
         DropUse(path);
         if (destroy) {

@@ -284,9 +284,9 @@ void GamingScene::EntityContactFailLine(engine::Collider2D* collider) {
     const int layer = go->layer();
     if (layer == MyDefine::LayerBall || layer == MyDefine::LayerBallPre) {
         if (!_ballMgr) return;
-        Ball* ball = _ballMgr->GetEntityByGameObjectID(go->instanceId());
+        Ball* ball = _ballMgr->GetEntityByGameObjectID(go);
         if (!ball && go->transform().parent())
-            ball = _ballMgr->GetEntityByGameObjectID(go->transform().parent()->gameObject()->instanceId());
+            ball = _ballMgr->GetEntityByGameObjectID(go->transform().parent()->gameObject());
         if (ball) _ballMgr->DownBall(ball);
     } else if (layer == MyDefine::LayerBlock && !_isFailing) {
         if (!BlockSettlesOnFailLine(go->transform())) return;

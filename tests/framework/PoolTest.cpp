@@ -372,6 +372,31 @@ TEST_F(MultPoolTest, GivingBackToTheWrongPoolOrDestroying) {
     EXPECT_EQ(pool->IdleCount(kBall), 0u);
 }
 
+TEST_F(MultPoolTest, OnlyInstancesStillInUseAreTakenBack) {
+    Arrive();
+    GameObject* kept = pool->GetInstance(kBall);
+    GameObject* twice = pool->GetInstance(kBall);
+    GameObject* gone = pool->GetInstance(kBall);
+    ASSERT_TRUE(kept && twice && gone);
+    ASSERT_TRUE(pool->RetrieveInstance(twice, false));
+    // Destroyed by someone else while its memory is still held: its handle reads as null.
+    std::shared_ptr<engine::Object> held = gone->shared_from_this();
+    engine::World::DestroyImmediate(gone);
+    const std::vector<std::pair<const char*, GameObject*>> refused = {{"given back twice", twice},
+                                                                      {"destroyed", gone}};
+    for (const auto& [label, instance] : refused) {
+        SCOPED_TRACE(label);
+        LogCapture logs;
+        EXPECT_FALSE(pool->RetrieveInstance(instance, false));
+        EXPECT_TRUE(logs.Contains(LogLevel::Warning, "VMultInstancePool 回收资源失败~"));
+        EXPECT_EQ(pool->IdleCount(kBall), 1u);
+        EXPECT_EQ(pool->GetAssetUseCount(kBall), 2) << "the destroyed one was never given back";
+    }
+    EXPECT_TRUE(pool->RetrieveInstance(kept, false));
+    EXPECT_EQ(pool->IdleCount(kBall), 2u);
+    EXPECT_EQ(pool->UsingCount(kBall), 1u) << "the destroyed one's entry stays";
+}
+
 TEST_F(MultPoolTest, AssetOperationsAreRefused) {
     engine::Time::Reset();
     auto callBacks = std::make_shared<VCallBackModule>();

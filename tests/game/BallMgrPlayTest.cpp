@@ -273,3 +273,45 @@ TEST_F(BallPlayTest, ABallBackBeforeTheStreamEndsLeavesTheRestOfTheShotToFly) {
     // Each ball goes straight up into the block once and falls back.
     EXPECT_EQ(hitsAtTurnEnd, balls);
 }
+
+// A contact names a ball by its model, its own object or the object its collider sits on; the
+// lookup by object and the one by instance id answer alike, before and after the turn.
+TEST_F(BallPlayTest, BallsAreFoundByTheirObjects) {
+    Shoot(70);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto& balls = mgr()->shootingBalls();
+            return balls.size() >= 2 && balls[0]->asyncGameObject() && balls[1]->asyncGameObject();
+        },
+        600));
+    Ball* first = mgr()->shootingBalls()[0].get();
+    Ball* second = mgr()->shootingBalls()[1].get();
+    engine::Ref<engine::GameObject> model(first->asyncGameObject());
+    auto* collider = model->GetComponentInChildren<engine::CircleCollider2D>(true);
+    ASSERT_TRUE(collider);
+    BaseBlock* block = playScene()->blockMgr()->LiveBlocks().front();
+    struct Case {
+        const char* label;
+        engine::GameObject* go;
+        Ball* expected;
+    };
+    auto check = [&](const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            EXPECT_EQ(mgr()->GetEntityByGameObjectID(c.go), c.expected);
+            if (c.go) {
+                EXPECT_EQ(mgr()->GetEntityByGameObjectID(c.go->instanceId()), c.expected);
+            }
+        }
+    };
+    check({{"model", first->asyncGameObject(), first},
+           {"own object", first->gameobject(), first},
+           {"collider's object", collider->gameObject(), first},
+           {"another ball's model", second->asyncGameObject(), second},
+           {"a block", block->gameobject(), nullptr},
+           {"none", nullptr, nullptr}});
+    ASSERT_TRUE(RunUntil([&] { return mgr()->isReady(); }, 3000));
+    // Gone back to the pool with its ball: no live ball owns it any more.
+    ASSERT_TRUE(model);
+    check({{"a finished ball's model", model.get(), nullptr}});
+}

@@ -11,6 +11,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/ui/Screen.h"
 #include "framework/core/V.h"
+#include "framework/core/VRefs.h"
 #include "framework/ui_data/VSheetDataPool.h"
 #include "game/data/MArchiveModule.h"
 #include "game/play/BallMgrEventProxy.h"
@@ -474,6 +475,15 @@ Ball* BallMgr::GetEntityByGameObjectID(int instanceId) const {
         engine::GameObject* model = e->asyncGameObject();
         if ((own && own->instanceId() == instanceId) || (model && model->instanceId() == instanceId))
             return dynamic_cast<Ball*>(e.get());
+    }
+    return nullptr;
+}
+
+Ball* BallMgr::GetEntityByGameObjectID(const engine::GameObject* go) const {
+    const framework::HandleMatch names(go);
+    for (const auto& e : _allBallEntityList) {
+        if (!e || e->isDestroyed()) continue;
+        if (names(e->gameobjectHandle()) || names(e->asyncGameObjectHandle())) return dynamic_cast<Ball*>(e.get());
     }
     return nullptr;
 }

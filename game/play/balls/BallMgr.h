@@ -77,6 +77,8 @@ class BallMgr : public framework::VLogic {
 
     // The ball whose model or own object has this instance id; null when none.
     Ball* GetEntityByGameObjectID(int instanceId) const;
+    // The same for the object itself, without visiting every ball's objects.
+    Ball* GetEntityByGameObjectID(const engine::GameObject* go) const;
     template <class T>
     T* GetEntityByGameObjectID(int instanceId) const {
         Ball* b = GetEntityByGameObjectID(instanceId);

@@ -173,7 +173,7 @@ void ScatterProp::OnTouchedBy(engine::Collider2D* other) {
     auto* scene = dynamic_cast<GamingScene*>(_ownerScene);
     Ball* ball = nullptr;
     if (scene && scene->ballMgr() && other && other->gameObject())
-        ball = scene->ballMgr()->GetEntityByGameObjectID(other->gameObject()->instanceId());
+        ball = scene->ballMgr()->GetEntityByGameObjectID(other->gameObject());
     _isTouch = true;
     if (!ball) {
         engine::Log::Error("散射道具获取的不是球？");
