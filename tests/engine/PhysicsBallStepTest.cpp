@@ -368,31 +368,35 @@ TEST_F(PhysicsBallStepTest, TravelBeyondTheBounceCapIsKeptForTheNextStep) {
 
 TEST_F(PhysicsBallStepTest, AStillBlockChangedBetweenStepsIsMetAsItIsNow) {
     // The ball has swept the block once before it changes; the hit is where its face is now.
+    enum class Then { Hit, Trigger, Nothing };
     struct Case {
         const char* name;
         void (*change)(GameObject& block);
-        float face;  // x of the face the ball meets; NAN: it passes through
+        Then then;
+        float face = 0;  // x of the face the ball meets
     };
     const Case cases[] = {
-        {"nothing changed", [](GameObject&) {}, 2.5f},
+        {"nothing changed", [](GameObject&) {}, Then::Hit, 2.5f},
         {"widened in place",
          [](GameObject& b) {
              b.GetComponent<BoxCollider2D>()->setSize({3, 1});
          },
-         1.5f},
+         Then::Hit, 1.5f},
         {"narrowed in place",
          [](GameObject& b) {
              b.GetComponent<BoxCollider2D>()->setSize({0.2f, 1});
          },
-         2.9f},
+         Then::Hit, 2.9f},
         {"moved nearer",
          [](GameObject& b) {
              b.transform().setPosition({2, 0});
          },
-         1.5f},
-        {"turned half a right angle", [](GameObject& b) { b.transform().setRotation(45); },
+         Then::Hit, 1.5f},
+        {"turned half a right angle", [](GameObject& b) { b.transform().setRotation(45); }, Then::Hit,
          3 - std::sqrt(0.5f)},
-        {"made a trigger", [](GameObject& b) { b.GetComponent<BoxCollider2D>()->setIsTrigger(true); }, NAN},
+        {"made a trigger", [](GameObject& b) { b.GetComponent<BoxCollider2D>()->setIsTrigger(true); },
+         Then::Trigger},
+        {"destroyed", [](GameObject& b) { World::DestroyImmediate(&b); }, Then::Nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,15 +407,16 @@ TEST_F(PhysicsBallStepTest, AStillBlockChangedBetweenStepsIsMetAsItIsNow) {
         ASSERT_EQ(BallStepCount(), 1);
         c.change(*block);
         Step(30);
-        if (std::isnan(c.face)) {
-            EXPECT_EQ(onBall->Count("enter"), 0);
-            EXPECT_EQ(onBall->Count("trigger-enter"), 1);
-            EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, 10.f);
-        } else {
+        const float vx = ball->GetComponent<Rigidbody2D>()->velocity().x;
+        EXPECT_EQ(onBall->Count("trigger-enter"), c.then == Then::Trigger ? 1 : 0);
+        if (c.then == Then::Hit) {
             ASSERT_EQ(onBall->Count("enter"), 1);
             const Collision2D& hit = onBall->entries.front().record;
             EXPECT_NEAR(hit.GetContact(0).point.x, c.face - kSkin, 1e-3f);
-            EXPECT_FLOAT_EQ(ball->GetComponent<Rigidbody2D>()->velocity().x, -10.f);
+            EXPECT_FLOAT_EQ(vx, -10.f);
+        } else {
+            EXPECT_EQ(onBall->Count("enter"), 0);
+            EXPECT_FLOAT_EQ(vx, 10.f);
         }
         World::Reset();
         Step();

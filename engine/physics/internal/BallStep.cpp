@@ -262,14 +262,22 @@ void PhysicsWorld::BuildSweepShapes() {
     // last build while the fixture and its body's transform are the same.
     shapes_.swap(lastShapes_);
     shapes_.clear();
-    cellItems_.clear();
-    wideShapes_.clear();
-    gridW_ = gridH_ = 0;
+    auto clearGrid = [&] {
+        cellItems_.clear();
+        wideShapes_.clear();
+        gridW_ = gridH_ = 0;
+    };
+    // The grid is a function of the shapes' bounds in order: with every shape kept in its
+    // place, the last one stands.
+    bool sameShapes = gridW_ > 0;
     for (Collider2D* c : colliders_) {
         c->lastSweepIndex_ = c->sweepIndex_;
         c->sweepIndex_ = -1;
     }
-    if (!ballLayers_) return;
+    if (!ballLayers_) {
+        clearGrid();
+        return;
+    }
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (Collider2D* c : colliders_) {
         const b2Fixture* f = c->fixture_;
@@ -283,6 +291,7 @@ void PhysicsWorld::BuildSweepShapes() {
         const bool kept = last >= 0 && static_cast<size_t>(last) < lastShapes_.size() &&
                           lastShapes_[last].collider == c && lastShapes_[last].fixture == f &&
                           std::memcmp(&lastShapes_[last].xf, &xf, sizeof xf) == 0;
+        sameShapes = sameShapes && kept && last == static_cast<int>(shapes_.size());
         SweepShape s = kept ? lastShapes_[last] : SweepShape{};
         s.collider = c;
         s.fixture = f;
@@ -329,7 +338,9 @@ void PhysicsWorld::BuildSweepShapes() {
         shapes_.push_back(s);
     }
 
-    // A uniform grid over the shapes, rebuilt every step since any of them may have moved.
+    if (sameShapes && shapes_.size() == lastShapes_.size()) return;
+    clearGrid();
+    // A uniform grid over the shapes.
     int n = static_cast<int>(shapes_.size());
     if (!n) return;
     constexpr int kMaxCells = 256, kWide = 64;
