@@ -18,6 +18,8 @@ struct Backend {
     // Bumped on every open, so textures made for a closed renderer are made again.
     int generation = 0;
     int64_t renderedFrames = 0;
+    // Bumped whenever the queued drawing has been run or dropped.
+    uint64_t queueRuns = 0;
     std::vector<Rect> clips;  // effective (intersected) clip rects, innermost last
     std::vector<SDL_Vertex> scratch;
 };
@@ -37,6 +39,8 @@ struct TextureAccess {
     static SDL_Texture* Native(Texture& t);
     static void ApplyFilter(Texture& t);
     static uint64_t Serial(const Texture& t);
+    // Queued drawing names `t`: it runs before `t` goes.
+    static void MarkQueued(Texture& t);
     using Region = Texture::Region;
     // What the region (texture pixels) holds: whether it is opaque, whether of one colour.
     static const Region& Look(Texture& t, int x, int y, int w, int h);

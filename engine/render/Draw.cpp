@@ -52,8 +52,8 @@ enum class Kind : uint8_t { Fill, Copy, Geometry };
 struct Command {
     Kind kind = Kind::Fill;
     uint64_t serial = 0;  // the texture's; 0 untextured
-    SDL_Texture* tex = nullptr;
-    const Texture* texture = nullptr;  // its pixels, for copies drawn here rather than by SDL
+    // Its pixels; the renderer's copy of them is made only when the renderer draws it.
+    Texture* texture = nullptr;
     IRect src;
     float dx = 0, dy = 0, dw = 0, dh = 0;  // destination, screen pixels
     uint8_t r = 255, g = 255, b = 255, a = 255;
@@ -215,15 +215,15 @@ void Push(Command c) {
     if (c.clipped) target = target.Intersect(c.clip);
     c.bounds = c.bounds.Intersect(target);
     if (c.bounds.Empty() || c.a == 0) return;
+    if (c.texture) TextureAccess::MarkQueued(*c.texture);
     D().queue.commands.push_back(c);
 }
 
-void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_FRect& d, SDL_Color col,
-              double angle = 0, SDL_FPoint centre = {}, int flip = SDL_FLIP_NONE, bool nearest = false) {
+void PushCopy(Texture& texture, const SDL_Rect& s, const SDL_FRect& d, SDL_Color col, double angle = 0,
+              SDL_FPoint centre = {}, int flip = SDL_FLIP_NONE, bool nearest = false) {
     if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) return;
     Command c = Base(Kind::Copy);
     c.serial = TextureAccess::Serial(texture);
-    c.tex = tex;
     c.texture = &texture;
     c.src = {s.x, s.y, s.w, s.h};
     c.dx = d.x;
@@ -245,7 +245,6 @@ void PushCopy(Texture& texture, SDL_Texture* tex, const SDL_Rect& s, const SDL_F
             auto mul = [](int a, int b) { return uint8_t(a * b / 255); };
             c.kind = Kind::Fill;
             c.serial = 0;
-            c.tex = nullptr;
             c.texture = nullptr;
             c.src = {};
             c.r = mul(region.rgba[0], col.r);
@@ -413,16 +412,13 @@ bool PushAsLayer(Texture& texture, const Piece* pieces, const SDL_Vertex* v, con
         layer = &d.layers.back();
     }
     layer->lastUsed = now;
-    SDL_Texture* tex = TextureAccess::Native(*layer->image);
-    if (!tex) return false;
-    PushCopy(*layer->image, tex, {0, 0, box.w, box.h},
-             {float(box.x), float(box.y), float(box.w), float(box.h)}, {255, 255, 255, 255});
+    PushCopy(*layer->image, {0, 0, box.w, box.h}, {float(box.x), float(box.y), float(box.w), float(box.h)},
+             {255, 255, 255, 255});
     return true;
 }
 
 // Queues the triangles as copies and fills where they are rectangles; false when any is not.
-bool PushAsRects(Texture* texture, SDL_Texture* tex, const std::vector<SDL_Vertex>& v, const int* idx,
-                 int count) {
+bool PushAsRects(Texture* texture, const std::vector<SDL_Vertex>& v, const int* idx, int count) {
     if (count % 6 != 0) return false;
     Piece pieces[64];
     int n = count / 6;
@@ -474,7 +470,7 @@ bool PushAsRects(Texture* texture, SDL_Texture* tex, const std::vector<SDL_Verte
             c.opaque = col.a == 255;
             Push(c);
         } else {
-            PushCopy(*texture, tex, p.src, p.dst, col, 0, {}, p.flip, true);
+            PushCopy(*texture, p.src, p.dst, col, 0, {}, p.flip, true);
         }
     }
     return true;
@@ -506,6 +502,9 @@ void ApplyClip(SDL_Renderer* r, const Command& c, bool& clipped, IRect& clip) {
     SDL_RenderSetClipRect(r, &sr);
 }
 
+// The renderer's texture for the command's pixels, made now if it has none; null untextured.
+SDL_Texture* NativeOf(const Command& c) { return c.texture ? TextureAccess::Native(*c.texture) : nullptr; }
+
 SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
     auto& d = D();
     ScaledKey key{c.serial, c.src, w, h, c.r, c.g, c.b, c.nearest};
@@ -514,6 +513,8 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
             s.lastUsed = GetBackend().renderedFrames;
             return s.tex;
         }
+    SDL_Texture* source = NativeOf(c);
+    if (!source) return nullptr;
     d.wantedNow.push_back(key);
     const bool keep = std::find(d.wanted.begin(), d.wanted.end(), key) != d.wanted.end();
     SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -525,16 +526,16 @@ SDL_Texture* ScaledCopy(SDL_Renderer* r, const Command& c, int w, int h) {
     SDL_SetRenderTarget(r, tex);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
     SDL_RenderClear(r);
-    SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(c.tex, 255);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(source, 255);
     SDL_Rect s = c.src.Sdl();
     SDL_ScaleMode mode = SDL_ScaleModeLinear;
-    SDL_GetTextureScaleMode(c.tex, &mode);
-    if (c.nearest) SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
-    SDL_RenderCopy(r, c.tex, &s, nullptr);
-    SDL_SetTextureScaleMode(c.tex, mode);
-    SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+    SDL_GetTextureScaleMode(source, &mode);
+    if (c.nearest) SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    SDL_RenderCopy(r, source, &s, nullptr);
+    SDL_SetTextureScaleMode(source, mode);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
     SDL_SetRenderTarget(r, target);
     SDL_RenderSetClipRect(r, hadClip ? &oldClip : nullptr);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
@@ -919,29 +920,34 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
             // blend of it costs several times as much a pixel, and shows the same texels
             // whatever the filter.
             if (software && (!plain || !c.opaque) && CopySurface(r, c)) break;
-            SDL_SetTextureBlendMode(c.tex, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(c.tex, c.a);
+            SDL_Texture* tex = NativeOf(c);
+            if (!tex) break;
+            SDL_SetTextureBlendMode(tex, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
             if (c.angle == 0 && c.flip == SDL_FLIP_NONE) {
                 SDL_ScaleMode mode = SDL_ScaleModeLinear;
                 if (c.nearest && software) {
-                    SDL_GetTextureScaleMode(c.tex, &mode);
-                    SDL_SetTextureScaleMode(c.tex, SDL_ScaleModeNearest);
+                    SDL_GetTextureScaleMode(tex, &mode);
+                    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
                 }
-                SDL_RenderCopyF(r, c.tex, &s, &d);
-                if (c.nearest && software) SDL_SetTextureScaleMode(c.tex, mode);
+                SDL_RenderCopyF(r, tex, &s, &d);
+                if (c.nearest && software) SDL_SetTextureScaleMode(tex, mode);
             } else {
                 SDL_FPoint centre{c.cx, c.cy};
-                SDL_RenderCopyExF(r, c.tex, &s, &d, c.angle, &centre, SDL_RendererFlip(c.flip));
+                SDL_RenderCopyExF(r, tex, &s, &d, c.angle, &centre, SDL_RendererFlip(c.flip));
             }
-            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             break;
         }
-        case Kind::Geometry:
+        case Kind::Geometry: {
+            SDL_Texture* tex = NativeOf(c);
+            if (c.texture && !tex) break;
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(r, c.tex, q.vertices.data() + c.v0, int(c.vn),
+            SDL_RenderGeometry(r, tex, q.vertices.data() + c.v0, int(c.vn),
                                c.in ? q.indices.data() + c.i0 : nullptr, int(c.in));
             break;
+        }
     }
 }
 
@@ -1192,6 +1198,7 @@ void FlushDrawing() {
     d.prefix.valid = false;
     RunQueue(d.queue);
     d.queue.Clear();
+    ++GetBackend().queueRuns;
     d.flushedEarly = true;
 }
 
@@ -1206,6 +1213,7 @@ void EndFrameDrawing() {
     d.flushedEarly = false;
     std::swap(d.queue, d.last);
     d.queue.Clear();
+    ++GetBackend().queueRuns;
     int64_t now = GetBackend().renderedFrames;
     std::erase_if(d.layers, [now](const Layer& l) { return now - l.lastUsed > kScaledKeepFrames; });
     if (!same) {
@@ -1229,6 +1237,7 @@ void ForgetLastFrame() {
 void ResetDrawing() {
     auto& d = D();
     d.queue.Clear();
+    ++GetBackend().queueRuns;
     d.last.Clear();
     d.lastValid = false;
     d.flushedEarly = false;
@@ -1249,17 +1258,15 @@ void ResetDrawing() {
 
 void DrawTexture(Texture& texture, Rect src, Rect dst, Color color, float rotation, Vec2 pivot) {
     if (!ActiveRenderer()) return;
-    SDL_Texture* tex = TextureAccess::Native(texture);
-    if (!tex) return;
     SDL_Rect s = SrcRect(texture, src);
     SDL_FRect d{dst.x, dst.y, dst.width, dst.height};
     SDL_Color c = render_detail::ToSdl(color);
     if (rotation == 0) {
-        PushCopy(texture, tex, s, d, c);
+        PushCopy(texture, s, d, c);
         return;
     }
     // SDL turns clockwise on screen.
-    PushCopy(texture, tex, s, d, c, -double(rotation), {pivot.x * dst.width, pivot.y * dst.height});
+    PushCopy(texture, s, d, c, -double(rotation), {pivot.x * dst.width, pivot.y * dst.height});
 }
 
 void DrawSprite(const Sprite& sprite, Rect dst, Color color, float rotation, Vec2 pivot) {
@@ -1268,8 +1275,6 @@ void DrawSprite(const Sprite& sprite, Rect dst, Color color, float rotation, Vec
 
 void DrawSliced(Texture& texture, Rect src, SpriteBorder border, Rect dst, Color color, float borderScale) {
     if (!ActiveRenderer()) return;
-    SDL_Texture* tex = TextureAccess::Native(texture);
-    if (!tex) return;
     SDL_Rect s = SrcRect(texture, src);
     SDL_Color col = render_detail::ToSdl(color);
     float l = border.left * borderScale, rt = border.right * borderScale;
@@ -1293,7 +1298,7 @@ void DrawSliced(Texture& texture, Rect src, SpriteBorder border, Rect dst, Color
         for (int i = 0; i < 3; ++i) {
             SDL_Rect ps{int(sx[i]), int(sy[j]), int(sx[i + 1] - sx[i]), int(sy[j + 1] - sy[j])};
             SDL_FRect pd{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-            PushCopy(texture, tex, ps, pd, col);
+            PushCopy(texture, ps, pd, col);
         }
     }
 }
@@ -1333,8 +1338,6 @@ void DrawText(Font& font, std::string_view text, Rect box, Color color, TextAlig
 void DrawGeometry(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices) {
     SDL_Renderer* r = ActiveRenderer();
     if (!r || vertices.empty()) return;
-    SDL_Texture* tex = nullptr;
-    if (texture && !(tex = TextureAccess::Native(*texture))) return;
     auto& scratch = GetBackend().scratch;
     scratch.resize(vertices.size());
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -1350,16 +1353,16 @@ void DrawGeometry(Texture* texture, std::span<const Vertex> vertices, std::span<
         anyVisible = anyVisible || scratch[i].color.a != 0;
     }
     if (!anyVisible) return;
-    if (!indices.empty() && PushAsRects(texture, tex, scratch, indices.data(), int(indices.size()))) return;
+    if (!indices.empty() && PushAsRects(texture, scratch, indices.data(), int(indices.size()))) return;
     if (indices.empty() && vertices.size() <= 6 * 64) {
         std::vector<int> seq(vertices.size());
         for (size_t i = 0; i < seq.size(); ++i) seq[i] = int(i);
-        if (PushAsRects(texture, tex, scratch, seq.data(), int(seq.size()))) return;
+        if (PushAsRects(texture, scratch, seq.data(), int(seq.size()))) return;
     }
     auto& q = D().queue;
     Command c = Base(Kind::Geometry);
     c.serial = texture ? TextureAccess::Serial(*texture) : 0;
-    c.tex = tex;
+    c.texture = texture;
     c.bounds = Outer(x0, y0, x1, y1);
     c.a = 255;  // per vertex
     c.v0 = uint32_t(q.vertices.size());

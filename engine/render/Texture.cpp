@@ -101,10 +101,9 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
 Texture::~Texture() {
     // A texture of a closed renderer was freed with it.
     auto& b = render_detail::GetBackend();
-    if (native_ && b.renderer && nativeGeneration_ == b.generation) {
-        render_detail::FlushDrawing();  // queued drawing may still name it
+    if (queuedBefore_ > b.queueRuns) render_detail::FlushDrawing();  // queued drawing names it
+    if (native_ && b.renderer && nativeGeneration_ == b.generation)
         SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
-    }
 }
 
 void Texture::setFilterMode(FilterMode m) {
@@ -122,6 +121,8 @@ void TextureAccess::ApplyFilter(Texture& t) {
 }
 
 uint64_t TextureAccess::Serial(const Texture& t) { return t.serial_; }
+
+void TextureAccess::MarkQueued(Texture& t) { t.queuedBefore_ = GetBackend().queueRuns + 1; }
 
 const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w, int h) {
     static const Region kNone{};

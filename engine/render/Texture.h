@@ -42,6 +42,7 @@ class Texture : public Object {
     FilterMode filter_ = FilterMode::Bilinear;
     void* native_ = nullptr;  // the renderer's texture, valid while nativeGeneration_ is current
     int nativeGeneration_ = 0;
+    uint64_t queuedBefore_ = 0;  // queued drawing names it while the queue has run fewer times
     uint64_t serial_ = 0;  // never reused, so a frame can tell a texture from a later one at its address
     struct Region {
         bool opaque = false;   // every pixel fully opaque

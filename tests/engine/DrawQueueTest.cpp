@@ -411,3 +411,54 @@ TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeSh
     // The green piece shows once the cover over it has gone.
     EXPECT_EQ(At(shown[2], 10, 10), (Rgba{0, 200, 0, 255}));
 }
+
+// An image released while a copy of it waits in the frame's queue (a text changed in the middle
+// of drawing) must still show: whichever way the copy is drawn, the renderer's texture of it
+// may not exist yet when the image goes.
+TEST_F(DrawQueueTest, AnImageReleasedWhileItsCopyIsQueuedStillShows) {
+    struct Case {
+        const char* name;
+        std::function<void(Texture&)> draw;
+        Rgba at10x10;
+    };
+    const Case cases[] = {
+        {"plain",
+         [](Texture& t) {
+             DrawTexture(t, {}, {8, 8, 8, 8});
+         },
+         {200, 40, 10, 255}},
+        {"tinted",
+         [](Texture& t) {
+             DrawTexture(t, {}, {8, 8, 8, 8}, Rgb8(255, 0, 255));
+         },
+         {200, 0, 10, 255}},
+        {"stretched",
+         [](Texture& t) {
+             DrawTexture(t, {}, {8, 8, 16, 16});
+         },
+         {200, 40, 10, 255}},
+        {"turned",
+         [](Texture& t) {
+             DrawTexture(t, {}, {6, 6, 8, 8}, {}, 90);
+         },
+         {200, 40, 10, 255}},
+        {"a triangle",
+         [](Texture& t) {
+             const Vertex v[3] = {{{4, 4}, {}, {0, 0}}, {{30, 4}, {}, {1, 0}}, {{4, 30}, {}, {0, 1}}};
+             DrawGeometry(&t, v);
+         },
+         {200, 40, 10, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px = Frame([&] {
+            auto image = Pixels(8, 8, [](int, int) { return Rgba{200, 40, 10, 255}; });
+            c.draw(*image);
+            image.reset();
+            // Later drawing in the same frame goes on as before.
+            DrawFilledRect({40, 30, 4, 4}, Rgb8(0, 255, 0));
+        });
+        EXPECT_EQ(At(px, 10, 10), c.at10x10);
+        EXPECT_EQ(At(px, 41, 31), (Rgba{0, 255, 0, 255}));
+    }
+}
