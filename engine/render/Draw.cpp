@@ -128,8 +128,14 @@ struct SampledKeyHash {
         return size_t(h);
     }
 };
+// A kept row's texels by what blending them does: [lo, hi) holds every one that is not clear,
+// [opaqueLo, opaqueHi) the longest run of opaque ones, which are copied.
+struct RowShape {
+    int lo = 0, opaqueLo = 0, opaqueHi = 0, hi = 0;
+};
 struct Sampled {
     std::vector<uint32_t> pixels;  // w * h, the target's byte order; empty until kept
+    std::vector<RowShape> rows;    // h, once kept
     int64_t lastUsed = 0;
     int64_t lastSeen = -1;  // the drawn frame that last asked for it
 };
@@ -793,6 +799,50 @@ void BlendRow(const uint32_t* s, uint8_t* d, int n) {
     }
 }
 
+RowShape ShapeOf(const uint32_t* px, int n) {
+    RowShape s;
+    int lo = 0, hi = n;
+    while (lo < n && px[lo] >> 24 == 0) ++lo;
+    while (hi > lo && px[hi - 1] >> 24 == 0) --hi;
+    s.lo = s.opaqueLo = s.opaqueHi = lo;
+    s.hi = hi;
+    for (int x = lo; x < hi;) {
+        if (px[x] >> 24 != 255) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < hi && px[end] >> 24 == 255) ++end;
+        if (end - x > s.opaqueHi - s.opaqueLo) {
+            s.opaqueLo = x;
+            s.opaqueHi = end;
+        }
+        x = end;
+    }
+    return s;
+}
+
+// A kept copy blended onto the surface's `area` (within `dst`, where the copy lies): clear texels
+// are passed over and the opaque run of each row copied, as blending them gives the same pixels.
+void BlendKept(SDL_Surface& surface, const IRect& area, const IRect& dst, const Sampled& kept) {
+    const int x0 = area.x - dst.x, x1 = x0 + area.w;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const RowShape& s = kept.rows[size_t(y - dst.y)];
+        const uint32_t* src = kept.pixels.data() + size_t(y - dst.y) * dst.w;
+        uint8_t* row = static_cast<uint8_t*>(surface.pixels) + size_t(y) * surface.pitch;
+        auto at = [&](int x) { return row + size_t(dst.x + x) * 4; };
+        auto blend = [&](int from, int to) {
+            from = std::max(from, x0);
+            to = std::min(to, x1);
+            if (from < to) BlendRow(src + from, at(from), to - from);
+        };
+        blend(s.lo, s.opaqueLo);
+        if (const int from = std::max(s.opaqueLo, x0), to = std::min(s.opaqueHi, x1); from < to)
+            std::memcpy(at(from), src + from, size_t(to - from) * 4);
+        blend(s.opaqueHi, s.hi);
+    }
+}
+
 // Tinted texels blended onto the surface's `area`: the renderer's own blend, the source over
 // the destination times 1 - alpha; an opaque copy writes its texels as they are.
 void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride) {
@@ -856,15 +906,20 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
                     SampleRow(c, *t, srcRow, d.columns, d.spans, out);
                 last = srcRow;
             }
+            e.rows.resize(size_t(dst.h));
+            for (int y = 0; y < dst.h; ++y)
+                e.rows[size_t(y)] = ShapeOf(e.pixels.data() + size_t(y) * dst.w, dst.w);
             e.lastUsed = GetBackend().renderedFrames;
             d.sampledBytes += e.pixels.size() * 4;
             kept = &e;
         }
         e.lastSeen = d.drawnFrames;
     }
-    if (kept) {
+    if (kept && c.opaque) {
         BlendSampled(c, *surface, area, kept->pixels.data() + size_t(area.y - dst.y) * dst.w + (area.x - dst.x),
                      dst.w);
+    } else if (kept) {
+        BlendKept(*surface, area, dst, *kept);
     } else {
         // Sampled a row at a time into a scratch row, then blended as a kept copy is.
         std::vector<uint32_t>& row = d.sampledRow;

@@ -462,3 +462,56 @@ TEST_F(DrawQueueTest, AnImageReleasedWhileItsCopyIsQueuedStillShows) {
         EXPECT_EQ(At(px, 41, 31), (Rgba{0, 255, 0, 255}));
     }
 }
+
+// A kept copy passes over its clear texels and copies its opaque runs rather than blending them:
+// clipped anywhere across a row, by a clip or by the screen's edge, it must show what the same
+// copy blended texel by texel shows (its first frame, drawn before it is kept).
+TEST_F(DrawQueueTest, AKeptCopyClippedAnywhereShowsWhatBlendingItShows) {
+    // Rows: all clear; two opaque runs between translucent texels; opaque at both ends; only
+    // translucent; opaque with clear ends.
+    const int rows[5][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},           {0, 120, 255, 255, 60, 255, 255, 0},
+        {255, 255, 90, 0, 0, 90, 255, 255}, {30, 60, 90, 120, 150, 180, 210, 240},
+        {0, 0, 255, 255, 255, 255, 0, 0},
+    };
+    auto sprite = Pixels(8, 5, [&](int x, int y) {
+        return Rgba{30 * x, 250 - 40 * y, 90 + 10 * x, rows[y][x]};
+    });
+    auto under = Pixels(64, 48, [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; });
+    struct Case {
+        const char* name;
+        Rect at;
+        Rect clip;  // zero: none
+        int blue;   // each case its own tint, so its first frame is blended texel by texel
+    };
+    const Case cases[] = {
+        {"whole", {6, 6, 40, 25}, {}, 200},
+        {"clipped through the opaque runs", {6, 6, 40, 25}, {19, 0, 13, 48}, 190},
+        {"clipped inside a translucent edge", {6, 6, 40, 25}, {8, 9, 33, 14}, 180},
+        {"over the left edge", {-13, 10, 40, 25}, {}, 170},
+        {"over the right edge", {37, 10, 40, 25}, {}, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](int marker) {
+            return [&, marker] {
+                DrawTexture(*under, {}, {0, 0, 64, 48});
+                if (c.clip.width > 0) PushClipRect(c.clip);
+                std::vector<Vertex> v;
+                std::vector<int> idx;
+                Quad(v, idx, c.at, Rgb8(255, 230, c.blue));
+                DrawGeometry(sprite.get(), v, idx);
+                if (c.clip.width > 0) PopClipRect();
+                // Something else changes, so each frame is drawn again rather than kept whole.
+                DrawFilledRect({float(60 + marker), 45, 1, 1}, Rgb8(255, 255, 255));
+            };
+        };
+        Display::RedrawNextFrame();
+        std::vector<std::vector<uint8_t>> frames;
+        for (int f = 0; f < 3; ++f) frames.push_back(Frame(draw(f % 2)));
+        for (int f = 1; f < 3; ++f)
+            for (int y = 0; y < 44; ++y)
+                for (int x = 0; x < 58; ++x)
+                    ASSERT_EQ(At(frames[f], x, y), At(frames[0], x, y)) << f << " " << x << "," << y;
+    }
+}
