@@ -34,35 +34,57 @@ public:
     // Returns a handle for Remove; a null handler is not added (handle 0).
     int Add(Handler h) {
         if (!h) return 0;
-        _handlers.emplace_back(++_lastHandle, std::move(h));
+        if (empty())
+            _first = {++_lastHandle, std::move(h)};
+        else
+            _rest.emplace_back(++_lastHandle, std::move(h));
         return _lastHandle;
     }
     bool Remove(int handle) {
-        for (auto it = _handlers.begin(); it != _handlers.end(); ++it) {
+        if (handle == 0) return false;
+        if (_first.first == handle) {
+            // The next in order moves up, so the first slot is empty only when all are.
+            if (_rest.empty()) {
+                _first = {};
+            } else {
+                _first = std::move(_rest.front());
+                _rest.erase(_rest.begin());
+            }
+            return true;
+        }
+        for (auto it = _rest.begin(); it != _rest.end(); ++it) {
             if (it->first == handle) {
-                _handlers.erase(it);
+                _rest.erase(it);
                 return true;
             }
         }
         return false;
     }
-    void Clear() { _handlers.clear(); }
-    bool empty() const { return _handlers.empty(); }
-    explicit operator bool() const { return !_handlers.empty(); }
+    void Clear() {
+        _first = {};
+        _rest.clear();
+    }
+    bool empty() const { return _first.first == 0; }
+    explicit operator bool() const { return !empty(); }
 
     void operator()(Args... args) const {
-        if (_handlers.empty()) return;
-        if (_handlers.size() == 1) {
-            Handler only = _handlers.front().second;
+        if (empty()) return;
+        if (_rest.empty()) {
+            Handler only = _first.second;
             only(args...);
             return;
         }
-        auto copy = _handlers;
+        auto copy = _rest;
+        Handler first = _first.second;
+        first(args...);
         for (auto& entry : copy) entry.second(args...);
     }
 
 private:
-    std::vector<std::pair<int, Handler>> _handlers;
+    // A single handler, the usual case, is kept in the object itself: calling it reads no
+    // separate list.
+    std::pair<int, Handler> _first{};
+    std::vector<std::pair<int, Handler>> _rest;
     int _lastHandle = 0;
 };
 

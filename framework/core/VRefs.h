@@ -16,7 +16,8 @@ public:
 
     template <class T>
     bool operator()(const engine::Ref<T>& ref) const {
-        return !_identity.expired() && !ref.weak().owner_before(_identity) && !_identity.owner_before(ref.weak());
+        return !_identity.expired() && !ref.weak().owner_before(_identity) &&
+               !_identity.owner_before(ref.weak());
     }
 
 private:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -242,6 +244,80 @@ TEST_F(CallBackTest, HandedOverCallbackCanBeCancelled) {
 }
 
 // ---- VTimer ----
+
+// A multicast calls its handlers in the order they were added; what handlers add or remove
+// while it runs counts from the next call, and a handler may remove itself as it runs.
+TEST(MulticastTest, OrderHandlesAndChangesWhileRunning) {
+    std::vector<std::string> ran;
+    VMulticast<int> ev;
+    std::map<std::string, int> handles;
+    auto add = [&](const std::string& name) {
+        handles[name] = ev.Add([&ran, name](int v) { ran.push_back(name + std::to_string(v)); });
+    };
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Step> steps = {
+        {"none", [] {}, {}},
+        {"one", [&] { add("a"); }, {"a1"}},
+        {"two", [&] { add("b"); }, {"a2", "b2"}},
+        {"three", [&] { add("c"); }, {"a3", "b3", "c3"}},
+        {"the first removed", [&] { EXPECT_TRUE(ev.Remove(handles["a"])); }, {"b4", "c4"}},
+        {"a middle one removed",
+         [&] {
+             add("d");
+             EXPECT_TRUE(ev.Remove(handles["c"]));
+         },
+         {"b5", "d5"}},
+        {"removed twice", [&] { EXPECT_FALSE(ev.Remove(handles["c"])); }, {"b6", "d6"}},
+        {"the last removed", [&] { EXPECT_TRUE(ev.Remove(handles["d"])); }, {"b7"}},
+        {"all removed", [&] { EXPECT_TRUE(ev.Remove(handles["b"])); }, {}},
+        {"added again", [&] { add("e"); }, {"e9"}},
+        {"cleared", [&] { ev.Clear(); }, {}},
+    };
+    // Call i is made with i, after step i's change.
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.label);
+        step.change();
+        ran.clear();
+        ev(static_cast<int>(i));
+        EXPECT_EQ(ran, step.expected);
+        EXPECT_EQ(static_cast<bool>(ev), !step.expected.empty());
+        EXPECT_EQ(ev.empty(), step.expected.empty());
+    }
+    EXPECT_EQ(ev.Add(nullptr), 0) << "a null handler is not added";
+    EXPECT_TRUE(ev.empty());
+    EXPECT_FALSE(ev.Remove(0));
+
+    // A lone handler that removes itself and adds another, as a destroyed block does.
+    ran.clear();
+    int self = 0;
+    self = ev.Add([&](int v) {
+        ran.push_back("self" + std::to_string(v));
+        ev.Remove(self);
+        add("late");
+    });
+    ev(1);
+    ev(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"self1", "late2"}));
+
+    // With several, each call walks the list as it was when the call began.
+    ev.Clear();
+    ran.clear();
+    int first = ev.Add([&](int v) {
+        ran.push_back("first" + std::to_string(v));
+        ev.Remove(first);
+        ev.Remove(handles["second"]);
+        add("third");
+    });
+    add("second");
+    ev(1);
+    ev(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first1", "second1", "third2"}));
+}
 
 class TimerTest : public ::testing::Test {
 protected:

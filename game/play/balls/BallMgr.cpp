@@ -483,7 +483,8 @@ Ball* BallMgr::GetEntityByGameObjectID(const engine::GameObject* go) const {
     const framework::HandleMatch names(go);
     for (const auto& e : _allBallEntityList) {
         if (!e || e->isDestroyed()) continue;
-        if (names(e->gameobjectHandle()) || names(e->asyncGameObjectHandle())) return dynamic_cast<Ball*>(e.get());
+        if (names(e->gameobjectHandle()) || names(e->asyncGameObjectHandle()))
+            return dynamic_cast<Ball*>(e.get());
     }
     return nullptr;
 }
