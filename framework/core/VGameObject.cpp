@@ -12,7 +12,18 @@ engine::Transform* VGameObject::transform() const {
     return go ? &go->transform() : nullptr;
 }
 
+const std::shared_ptr<VGameObjectMachine>& VGameObject::machine() const {
+    if (_machineDeferred && !isDestroyed()) const_cast<VGameObject*>(this)->MakeMachine();
+    return _machine;
+}
+
 void VGameObject::Init() {
+    _machineDeferred = DefersMachine();
+    if (!_machineDeferred) MakeMachine();
+}
+
+void VGameObject::MakeMachine() {
+    _machineDeferred = false;
     _machine = CreateMachine();
     if (!_machine) return;
     _machine->Initialize();

@@ -27,7 +27,8 @@ public:
 
     engine::GameObject* gameobject() const { return _gameobject.get(); }
     const engine::Ref<engine::GameObject>& gameobjectHandle() const { return _gameobject; }
-    const std::shared_ptr<VGameObjectMachine>& machine() const { return _machine; }
+    // A deferred machine is made here on first use; null once the object is destroyed.
+    const std::shared_ptr<VGameObjectMachine>& machine() const;
     // Null when there is no object or it was destroyed.
     engine::Transform* transform() const;
 
@@ -46,6 +47,9 @@ protected:
     // The second construction step; an override calls its base first.
     virtual void Init();
     virtual std::shared_ptr<VGameObjectMachine> CreateMachine() { return nullptr; }
+    // True: the machine is made when machine() is first asked, not by Init. Until then the
+    // passes have no machine to walk, which is the same as walking a new one with no states.
+    virtual bool DefersMachine() const { return false; }
     virtual void OnEnterState(Type /*stateType*/) {}
     virtual void OnLeaverState(Type /*stateType*/) {}
 
@@ -53,8 +57,11 @@ protected:
     std::shared_ptr<VGameObjectMachine> _machine;
 
 private:
+    void MakeMachine();
+
     int _enterHandle = 0;
     int _leaveHandle = 0;
+    bool _machineDeferred = false;
 };
 
 }  // namespace framework

@@ -38,6 +38,9 @@ class BounceEntity : public framework::VAsyncGameObject {
   protected:
     void Init() override;
     std::shared_ptr<framework::VGameObjectMachine> CreateMachine() override;
+    // The play field holds hundreds of entities and none of them enters a state, so each
+    // machine is made only when someone asks for it.
+    bool DefersMachine() const override { return true; }
     void CleanGameObject() override;
     void InitGameObject() override;
 

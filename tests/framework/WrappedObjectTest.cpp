@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -359,6 +360,50 @@ TEST_F(WrappedObjectTest, TimedStatesEndOnTheWallClockEvenWhilePaused) {
     EXPECT_TRUE(logs.Contains(LogLevel::Info, "state time out 500 millsecond"));
     Time::setTimeScale(1);
     engine::WallClock::UseSystemClock();
+}
+
+// A wrapper whose machine waits until it is asked for, as the play field's entities do.
+struct LateMachineBall : Ball {
+    ENGINE_TYPE(LateMachineBall, Ball)
+public:
+    using Ball::Ball;
+    int machinesMade = 0;
+
+protected:
+    bool DefersMachine() const override { return true; }
+    std::shared_ptr<VGameObjectMachine> CreateMachine() override {
+        ++machinesMade;
+        return Ball::CreateMachine();
+    }
+};
+
+TEST_F(WrappedObjectTest, ADeferredMachineIsMadeOnFirstUseAndWorksAsAnEagerOne) {
+    auto eager = Driven<Ball>(prefabs, nullptr);
+    auto late = Driven<LateMachineBall>(prefabs, nullptr);
+    Tick();
+    Tick();
+    EXPECT_EQ(late->machinesMade, 0) << "the passes do not make it";
+
+    for (VGameObject* w : std::initializer_list<VGameObject*>{eager.get(), late.get()}) {
+        const auto& m = w->machine();
+        ASSERT_NE(m, nullptr) << w->name();
+        EXPECT_EQ(m->gameobject().get(), w);
+        EXPECT_EQ(w->machine(), m) << "the same machine every time";
+        m->Enter<PlayState>(nullptr);
+    }
+    EXPECT_EQ(late->machinesMade, 1);
+    Tick();
+    EXPECT_TRUE(late->machine()->isInState<PlayState>());
+    // Its enter event reaches the wrapper at the machine's update, as the eager one's does.
+    EXPECT_EQ(late->events, eager->events);
+    EXPECT_EQ(late->events, std::vector<std::string>{"enter:PlayState"});
+
+    auto unasked = Driven<LateMachineBall>(prefabs, nullptr);
+    unasked->DoDestroy();
+    late->DoDestroy();
+    EXPECT_EQ(unasked->machine(), nullptr) << "a destroyed wrapper makes none";
+    EXPECT_EQ(late->machine(), nullptr);
+    EXPECT_EQ(unasked->machinesMade, 0);
 }
 
 TEST(GameObjectStateTest, OutsideAnObjectMachineTheEntryFails) {
