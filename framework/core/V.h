@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/TypeInfo.h"
 #include "framework/core/VCallBackModule.h"
@@ -143,7 +144,10 @@ private:
             module = Module<T>();
             cache = module;
         }
-        return LogicCast<T>(module);
+        if constexpr (std::is_same_v<T, C>)
+            return module;  // already checked when it was looked up
+        else
+            return LogicCast<T>(module);
     }
 
     static inline std::weak_ptr<VCallBackModule> _callBackModule;

@@ -99,8 +99,9 @@ VAudioPtr VAudioModule::Play(int configID) {
         return _currentMusic;
     }
 
-    if (!_playingSoundEffectDict.count(row)) _playingSoundEffectConfigList.push_back(row);
-    std::vector<VAudioPtr>& units = _playingSoundEffectDict[row];
+    auto [playing, added] = _playingSoundEffectDict.try_emplace(row);
+    if (added) _playingSoundEffectConfigList.push_back(row);
+    std::vector<VAudioPtr>& units = playing->second;
     if (static_cast<int>(units.size()) < UnitLimit(*row)) {
         VAudioPtr unit;
         if (!_idleAudioUnitList.empty()) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -610,6 +611,8 @@ TEST_F(PlayStageTest, ABallContactTakesOneAPulseRunsOnceAndTheLastHitKillsAtOnce
     Frame();
     block->OnHit(contact);
     EXPECT_EQ(block->number(), number - 2);
+    ASSERT_TRUE(block->uiInfo() && block->uiInfo()->num_text());
+    EXPECT_EQ(block->uiInfo()->num_text()->text, std::to_string(number - 2)) << "the label follows the hits";
     EXPECT_TRUE(block->isPulsing());
     Frames(6);
     EXPECT_FALSE(block->isPulsing()) << "a hit during a pulse does not restart it";

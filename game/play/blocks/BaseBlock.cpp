@@ -35,15 +35,14 @@ BlockUIComponent::BlockUIComponent(engine::Transform* parent, int number)
 }
 
 engine::TextRenderer* BlockUIComponent::num_text() const {
-    engine::GameObject* go = gameobject();
-    if (go && go == _textOwner)
-        if (engine::TextRenderer* text = _text.get()) return text;
+    // The label object is set once and the text lives under it, so a live text found before
+    // is still the answer.
+    if (engine::TextRenderer* text = _text.get()) return text;
     engine::TextRenderer* text = nullptr;
     if (auto* view = GetView<MBlockInfoCompView>())
         text = view->num_text();
-    else if (go)
+    else if (engine::GameObject* go = gameobject())
         text = go->GetComponentInChildren<engine::TextRenderer>(true);
-    _textOwner = text ? go : nullptr;
     _text = engine::Ref<engine::TextRenderer>(text);
     return text;
 }

@@ -30,8 +30,7 @@ class BlockUIComponent : public framework::VPoolUIComponent {
     void SetLocalPosition(engine::Vec2 offset);
 
   private:
-    // Found once per object: a hit changes the number many times a second.
-    mutable engine::GameObject* _textOwner = nullptr;
+    // Found once: a hit changes the number many times a second.
     mutable engine::Ref<engine::TextRenderer> _text;
 };
 
