@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -133,8 +134,24 @@ struct SampledKeyHash {
 struct RowShape {
     int lo = 0, opaqueLo = 0, opaqueHi = 0, hi = 0;
 };
+// Pixels that are written whole before they are read, so they are not cleared when made.
+class PixelBuffer {
+  public:
+    void Make(size_t n) {
+        data_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+        size_ = n;
+    }
+    uint32_t* data() { return data_.get(); }
+    const uint32_t* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    std::unique_ptr<uint32_t[]> data_;
+    size_t size_ = 0;
+};
 struct Sampled {
-    std::vector<uint32_t> pixels;  // w * h, the target's byte order; empty until kept
+    PixelBuffer pixels;  // w * h, the target's byte order; empty until kept
     std::vector<RowShape> rows;    // h, once kept
     int64_t lastUsed = 0;
     int64_t lastSeen = -1;  // the drawn frame that last asked for it
@@ -149,6 +166,7 @@ struct Span {
 
 struct DrawState {
     std::vector<Layer> layers;
+    std::vector<float> layerPixels;  // a layer being composed
     Queue queue;
     Queue last;  // the drawing the target holds
     bool lastValid = false;
@@ -339,36 +357,48 @@ struct Piece {
     int flip;
 };
 
+// lround of a value from 0 to 255: its fraction is exact, so this is the same rounding.
+inline uint8_t RoundByte(float v) {
+    const int i = int(v);
+    return uint8_t(i + (v - float(i) >= 0.5f));
+}
+
 // The image of the pieces (same-size copies of `texture`) drawn in order onto nothing, alpha
 // composited, so one blend of it gives what blending each piece in turn would.
 std::shared_ptr<Texture> MakeLayer(Texture& texture, const Piece* pieces, const SDL_Color* colors, int n,
-                                   IRect box) {
-    std::vector<float> acc(size_t(box.w) * box.h * 4, 0.f);
+                                   IRect box, std::vector<float>& acc) {
+    acc.assign(size_t(box.w) * box.h * 4, 0.f);
     const std::vector<uint8_t>& px = texture.pixels();
     const int tw = texture.width();
+    // Each byte times the piece's colour, as the per-texel expressions give it.
+    float alphaOf[256], colourOf[3][256];
     for (int q = 0; q < n; ++q) {
         const Piece& p = pieces[q];
         const SDL_Color c = colors[q];
+        if (q == 0 || std::memcmp(&c, &colors[q - 1], sizeof c) != 0)
+            for (int v = 0; v < 256; ++v) {
+                alphaOf[v] = v * c.a / (255.f * 255.f);
+                colourOf[0][v] = v * c.r / 255.f;
+                colourOf[1][v] = v * c.g / 255.f;
+                colourOf[2][v] = v * c.b / 255.f;
+            }
         const int ox = int(p.dst.x) - box.x, oy = int(p.dst.y) - box.y;
         for (int y = 0; y < p.src.h; ++y) {
             const uint8_t* s = px.data() + (size_t(p.src.y + y) * tw + p.src.x) * 4;
             float* d = acc.data() + (size_t(oy + y) * box.w + ox) * 4;
             for (int x = 0; x < p.src.w; ++x, s += 4, d += 4) {
-                float sa = s[3] * c.a / (255.f * 255.f);
+                float sa = alphaOf[s[3]];
                 if (sa <= 0) continue;
                 float da = d[3], oa = sa + da * (1 - sa);
-                for (int k = 0; k < 3; ++k) {
-                    float sc = s[k] * (k == 0 ? c.r : k == 1 ? c.g : c.b) / 255.f;
-                    d[k] = (sc * sa + d[k] * da * (1 - sa)) / oa;
-                }
+                for (int k = 0; k < 3; ++k) d[k] = (colourOf[k][s[k]] * sa + d[k] * da * (1 - sa)) / oa;
                 d[3] = oa;
             }
         }
     }
     std::vector<uint8_t> out(acc.size());
     for (size_t i = 0; i < acc.size(); i += 4) {
-        for (int k = 0; k < 3; ++k) out[i + k] = uint8_t(std::lround(std::clamp(acc[i + k], 0.f, 255.f)));
-        out[i + 3] = uint8_t(std::lround(std::clamp(acc[i + 3] * 255.f, 0.f, 255.f)));
+        for (int k = 0; k < 3; ++k) out[i + k] = RoundByte(std::clamp(acc[i + k], 0.f, 255.f));
+        out[i + 3] = RoundByte(std::clamp(acc[i + 3] * 255.f, 0.f, 255.f));
     }
     auto image = Texture::FromPixels(box.w, box.h, std::move(out));
     if (image) image->setFilterMode(FilterMode::Point);
@@ -412,7 +442,7 @@ bool PushAsLayer(Texture& texture, const Piece* pieces, const SDL_Vertex* v, con
             break;
         }
     if (!layer) {
-        auto image = MakeLayer(texture, pieces, colors, n, box);
+        auto image = MakeLayer(texture, pieces, colors, n, box, d.layerPixels);
         if (!image) return false;
         d.layers.push_back({std::move(key), std::move(image), now});
         layer = &d.layers.back();
@@ -894,7 +924,7 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
             e.lastUsed = GetBackend().renderedFrames;
             kept = &e;
         } else if (e.lastSeen == d.drawnFrames - 1) {
-            e.pixels.resize(size_t(dst.w) * dst.h);
+            e.pixels.Make(size_t(dst.w) * dst.h);
             SampleColumns(c, dst, dst.x, dst.w, d.columns, d.spans);
             uint32_t* out = e.pixels.data();
             for (int y = 0, last = -1; y < dst.h; ++y, out += dst.w) {
@@ -1175,7 +1205,7 @@ void RunFromKeptPrefix(const Queue& q) {
         const Command& c = q.commands[i];
         if (c.kind != Kind::Fill || !c.opaque) area += int64_t(c.bounds.w) * c.bounds.h;
     }
-    if (shared > start && shared < n && area >= int64_t(surface->w) * surface->h) {
+    if (shared > start && shared < n && 2 * area >= int64_t(surface->w) * surface->h) {
         RunRange(q, start, shared);
         SDL_RenderFlush(ActiveRenderer());
         if (SDL_LockSurface(surface) == 0) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -199,6 +200,36 @@ TEST_F(DrawQueueTest, OutlinedPiecesBlendAsWhenDrawnInTurn) {
             Rgba got = At(px, x, y);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3) << x << "," << y << " channel " << k;
         }
+}
+
+// Pieces composed into one image show each channel times its piece's tint rounded to the
+// nearest, each piece with its own tint: texels whose product lies just above or below a half.
+TEST_F(DrawQueueTest, ComposedPiecesRoundEachChannelToTheNearest) {
+    const int values[16] = {1, 2, 3, 4, 5, 64, 127, 128, 129, 130, 191, 200, 250, 253, 254, 255};
+    auto texel = [&](int x, int y) {
+        const int v = values[x];
+        return Rgba{v, values[(x + 5 + y) % 16], values[(x + 11 + 3 * y) % 16], 255};
+    };
+    auto image = Pixels(16, 2, texel);
+    const Color tints[2] = {Rgb8(128, 77, 203), Rgb8(255, 129, 2)};
+    std::vector<uint8_t> px = Frame([&] {
+        std::vector<Vertex> v;
+        std::vector<int> idx;
+        Quad(v, idx, {4, 4, 16, 2}, tints[0]);
+        Quad(v, idx, {30, 10, 16, 2}, tints[1]);
+        DrawGeometry(image.get(), v, idx);
+    });
+    for (int piece = 0; piece < 2; ++piece)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const Rgba t = texel(x, y);
+                const Color c = tints[piece];
+                const double m[3] = {c.r * 255.0, c.g * 255.0, c.b * 255.0};
+                Rgba want{0, 0, 0, 255};
+                for (int k = 0; k < 3; ++k) want[k] = int(std::lround(t[k] * std::round(m[k]) / 255.0));
+                const Rgba got = piece == 0 ? At(px, 4 + x, 4 + y) : At(px, 30 + x, 10 + y);
+                ASSERT_EQ(got, want) << "piece " << piece << " at " << x << "," << y;
+            }
 }
 
 // A stretched region of one colour is drawn as a fill of that colour times the tint.
