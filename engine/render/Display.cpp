@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 #include <string>
 #include <string_view>
 #if defined(__GLIBC__)
@@ -48,6 +50,7 @@ struct DisplayState {
     std::vector<Camera*> cameras;
     std::vector<DrawItem> all;
     std::vector<DrawItem> visible;
+    std::vector<DrawItem> sorted;
     std::vector<std::pair<int, std::function<void(Camera*)>>> overlays;
     int nextOverlayId = 1;
     float presentMs = 0;
@@ -70,6 +73,59 @@ void Collect(GameObject* go, std::vector<Camera*>& cameras, std::vector<DrawItem
             cameras.push_back(cam);
     }
     for (Transform* child : go->transform().children()) Collect(child->gameObject(), cameras, out);
+}
+
+// Draw order: ascending sortingOrder, then farther (greater z) first, then hierarchy order.
+bool DrawsBefore(const DrawItem& a, const DrawItem& c) {
+    if (a.order != c.order) return a.order < c.order;
+    if (a.z != c.z) return a.z > c.z;
+    return a.index < c.index;
+}
+
+// Puts `items`, given in hierarchy order, in draw order. A frame's renderers share a handful of
+// (order, z) pairs, so they are dealt into one run per pair in the order they come: the order the
+// comparison sort gives, for a fraction of its work. Many pairs, or a z that is not a number,
+// take the sort.
+void SortForDrawing(std::vector<DrawItem>& items, std::vector<DrawItem>& scratch) {
+    struct Run {
+        int order;
+        float z;
+        int next = 0;
+    };
+    constexpr int kMaxRuns = 16;
+    Run runs[kMaxRuns];
+    int count[kMaxRuns] = {};
+    int n = 0, last = 0;
+    auto runOf = [&](const DrawItem& it) {
+        if (n > 0 && runs[last].order == it.order && runs[last].z == it.z) return last;
+        for (int r = 0; r < n; ++r)
+            if (runs[r].order == it.order && runs[r].z == it.z) return last = r;
+        return -1;
+    };
+    for (const DrawItem& it : items) {
+        int r = runOf(it);
+        if (r < 0) {
+            if (n == kMaxRuns || std::isnan(it.z)) {
+                std::sort(items.begin(), items.end(), DrawsBefore);
+                return;
+            }
+            runs[n] = {it.order, it.z};
+            r = last = n++;
+        }
+        ++count[r];
+    }
+    int byOrder[kMaxRuns];
+    std::iota(byOrder, byOrder + n, 0);
+    std::sort(byOrder, byOrder + n, [&](int a, int c) {
+        return runs[a].order != runs[c].order ? runs[a].order < runs[c].order : runs[a].z > runs[c].z;
+    });
+    for (int k = 0, at = 0; k < n; ++k) {
+        runs[byOrder[k]].next = at;
+        at += count[byOrder[k]];
+    }
+    scratch.resize(items.size());
+    for (const DrawItem& it : items) scratch[runs[runOf(it)].next++] = it;
+    items.swap(scratch);
 }
 
 void UpdateLetterbox() {
@@ -341,11 +397,7 @@ void Display::RenderFrame() {
         st.visible.clear();
         for (const DrawItem& item : st.all)
             if (cam->DrawsLayer(item.renderer->gameObject()->layer())) st.visible.push_back(item);
-        std::sort(st.visible.begin(), st.visible.end(), [](const DrawItem& a, const DrawItem& c) {
-            if (a.order != c.order) return a.order < c.order;
-            if (a.z != c.z) return a.z > c.z;
-            return a.index < c.index;
-        });
+        SortForDrawing(st.visible, st.sorted);
         PushClipRect(view.viewport);
         for (const DrawItem& item : st.visible) item.renderer->Render(view);
         RunOverlays(cam);

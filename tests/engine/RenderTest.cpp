@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -330,6 +333,72 @@ TEST_F(RenderTest, SortingOrderThenNearerOnTop) {
         b->transform().setPosition({0, 0, c.zB});
         EXPECT_TRUE(Near(Shoot().At(270, 480), Rgb(c.aOnTop ? kRed : kGreen)))
             << c.orderA << "/" << c.orderB << " z " << c.zA << "/" << c.zB;
+    }
+}
+
+// The order renderers draw in, over many at once: sortingOrder, then farther first, then
+// hierarchy order (parents before children, children in sibling order), whatever the order the
+// objects were made in; -0 and +0 are the same depth.
+TEST_F(RenderTest, ManyRenderersDrawByOrderThenFartherThenHierarchy) {
+    MakeCamera();
+    std::vector<std::string> drawn;
+    auto hook = [&](const std::string& name, int order, float z, Transform* parent = nullptr) {
+        HookRenderer* h = MakeHook([&drawn, name](const RenderView&) { drawn.push_back(name); });
+        h->gameObject()->setName(name);
+        h->sortingOrder = order;
+        if (parent) h->transform().SetParent(parent, false);
+        h->transform().setLocalPosition({0, 0, z});
+        return h;
+    };
+    HookRenderer* a = hook("a", 1, 0);
+    HookRenderer* b = hook("b", 0, -0.f);
+    HookRenderer* c = hook("c", 0, 2);
+    HookRenderer* d = hook("d", 1, 0);
+    hook("e", 0, 0);
+    // Made last, drawn as a's child: before d among its equals.
+    hook("a1", 1, 0, &a->transform());
+    HookRenderer* a2 = hook("a2", 0, 0, &a->transform());
+    hook("f", -3, -5);
+    Display::RenderFrame();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"f", "c", "a2", "b", "e", "a", "a1", "d"}));
+
+    // Nothing is kept from the frame before: moved, reordered and turned off, all show at once.
+    drawn.clear();
+    c->transform().setLocalPosition({0, 0, -1});
+    b->sortingOrder = 2;
+    d->setEnabled(false);
+    a2->sortingOrder = 1;
+    a2->transform().SetAsFirstSibling();
+    Display::RenderFrame();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"f", "e", "c", "a", "a2", "a1", "b"}));
+
+    // Many renderers with few or many distinct places, against a stable sort of the
+    // hierarchy order.
+    std::mt19937 rng(7);
+    for (int distinct : {3, 40}) {
+        World::Reset();
+        MakeCamera();
+        std::vector<HookRenderer*> made;
+        for (int i = 0; i < 120; ++i) {
+            Transform* parent = made.empty() || rng() % 3 ? nullptr : &made[rng() % made.size()]->transform();
+            const int place = int(rng() % distinct);
+            made.push_back(hook(std::to_string(i), place % 4 - 1, float(place / 4) - 2.f, parent));
+        }
+        std::vector<const Renderer*> want;
+        std::function<void(Transform&)> walk = [&](Transform& t) {
+            if (auto* r = t.gameObject()->GetComponent<HookRenderer>()) want.push_back(r);
+            for (Transform* child : t.children()) walk(*child);
+        };
+        for (GameObject* root : World::Get().Roots()) walk(root->transform());
+        std::stable_sort(want.begin(), want.end(), [](const Renderer* x, const Renderer* y) {
+            if (x->sortingOrder != y->sortingOrder) return x->sortingOrder < y->sortingOrder;
+            return x->transform().position().z > y->transform().position().z;
+        });
+        std::vector<std::string> wantNames;
+        for (const Renderer* r : want) wantNames.push_back(r->gameObject()->name());
+        drawn.clear();
+        Display::RenderFrame();
+        EXPECT_EQ(drawn, wantNames) << distinct << " places";
     }
 }
 
