@@ -67,12 +67,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
         GameObject::CountDrawn(parent_->gameObject(), -displayed, -graphics);
     }
+    if (parent_) GameObject::MarkDrawnTree(parent_->gameObject());
     parent_ = parent;
     Touch();
     if (parent_) {
         parent_->children_.push_back(this);
         GameObject::CountDrawn(parent_->gameObject(), displayed, graphics);
     }
+    GameObject::MarkDrawnTree(go);
     go->isRoot_ = parent_ == nullptr;
     go->RefreshActiveInHierarchy();
     if (worldPositionStays) {
@@ -109,6 +111,7 @@ void Transform::SetSiblingIndex(int index) {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + index, this);
+    GameObject::MarkDrawnTree(gameObject());
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -127,6 +130,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (drawnBy() == DrawnBy::Display && gameObject()) GameObject::MarkDrawnTree(gameObject());
     if (on) World::Get().startsPending_ = true;
     OnActiveChanged();
 }
@@ -170,6 +174,7 @@ void GameObject::RefreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    MarkDrawnTree(this);
     if (now) World::Get().startsPending_ = true;
     // All flags first, so that the hooks PropagateActive runs see the whole new state.
     for (Transform* child : transform_->children()) child->gameObject()->RefreshActiveInHierarchy();
@@ -201,6 +206,15 @@ void GameObject::SetLayerRecursively(int layer) {
     for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
 }
 
+void GameObject::MarkDrawnTree(GameObject* from) {
+    const uint64_t stamp = ++drawnStamps_;
+    for (GameObject* g = from; g;) {
+        g->drawnTreeStamp_ = stamp;
+        const Transform* up = g->transform_->parent();
+        g = up ? up->gameObject() : nullptr;
+    }
+}
+
 void GameObject::CountDrawn(GameObject* from, int displayed, int graphics) {
     if (displayed == 0 && graphics == 0) return;
     for (GameObject* g = from; g;) {
@@ -219,6 +233,7 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     if (const auto by = raw->drawnBy(); by == Component::DrawnBy::Display) {
         displayed_.push_back(raw);
         CountDrawn(this, 1, 0);
+        MarkDrawnTree(this);
     } else if (by == Component::DrawnBy::Canvas) {
         CountDrawn(this, 0, 1);
     }

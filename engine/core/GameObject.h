@@ -239,10 +239,20 @@ public:
     // This object's own such components, in the order they were added.
     const std::vector<Component*>& displayedComponents() const { return displayed_; }
     std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
+    // Rises, here and on every object above, whenever what the display finds in this tree may
+    // change: its drawn components added, removed, enabled or disabled, objects in it made
+    // active or inactive, moved in or out, reordered or destroyed. A walk keeps what it found
+    // in a tree while the tree's stamp is not past the walk's `drawnStampNow()`.
+    uint64_t drawnTreeStamp() const { return drawnTreeStamp_; }
+    static uint64_t drawnStampNow() { return drawnStamps_; }
 
 private:
     friend class World;
     friend class Transform;
+    friend class Behaviour;
+    static void MarkDrawnTree(GameObject* from);
+    static inline uint64_t drawnStamps_ = 0;
+    uint64_t drawnTreeStamp_ = ++drawnStamps_;
     GameObject() = default;
     void Attach(std::shared_ptr<Component> c);
     void PropagateActive(bool wasActive);

@@ -100,6 +100,7 @@ void World::DestroyComponentNow(Component* c) {
         if (b->awoken_) b->OnDestroy();
     }
     c->MarkDestroyed();
+    if (go && c->drawnBy() == Component::DrawnBy::Display) GameObject::MarkDrawnTree(go);
     c->OnActiveChanged();
     if (go) {
         auto& comps = go->components_;
@@ -139,6 +140,7 @@ void World::DestroyObjectNow(GameObject* go) {
         c->OnActiveChanged();
     }
     go->MarkDestroyed();
+    GameObject::MarkDrawnTree(go);
     if (Transform* p = go->transform().parent()) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform()), sib.end());

@@ -42,11 +42,109 @@ struct DrawItem {
     int index;
 };
 
+// The enabled renderers and cameras of the active hierarchy, in hierarchy order. A tree whose
+// stamp has not risen since the last walk holds what it held then, so that part of the last walk
+// is copied instead of walked again: the objects lie apart in memory, and reading each of them
+// every frame cost more than the rest of the collection.
+class DrawnFinder {
+  public:
+    template <class Roots>
+    void Find(const Roots& roots) {
+        prev_.swap(nodes_);
+        prevRenderers_.swap(renderers_);
+        prevCameras_.swap(cameras_);
+        nodes_.clear();
+        renderers_.clear();
+        cameras_.clear();
+        since_ = walkedAt_;
+        walkedAt_ = GameObject::drawnStampNow();
+        int cursor = 0;
+        for (const auto& go : roots)
+            if (!go->isDestroyed() && go->transform().parent() == nullptr && Shown(*go))
+                Walk(go.get(), Match(go.get(), cursor, int(prev_.size())));
+    }
+    const std::vector<Renderer*>& renderers() const { return renderers_; }
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+
+  private:
+    // One object the walk entered: its tree's span of nodes and of what it found.
+    struct Node {
+        GameObject* go;
+        int end;
+        int renderers, renderersEnd;
+        int cameras, camerasEnd;
+    };
+
+    // Trees without drawn components (most of the interface) are passed over whole.
+    static bool Shown(const GameObject& go) { return go.activeInHierarchy() && go.displayedInTree() != 0; }
+
+    // The last walk's node of `go` among the siblings from `cursor` to `end`, else -1.
+    int Match(const GameObject* go, int& cursor, int end) const {
+        for (int j = cursor; j < end; j = prev_[j].end)
+            if (prev_[j].go == go) {
+                cursor = prev_[j].end;
+                return j;
+            }
+        return -1;
+    }
+
+    void Walk(GameObject* go, int was) {
+        if (was >= 0 && go->drawnTreeStamp() <= since_) {
+            Keep(was);
+            return;
+        }
+        const int me = int(nodes_.size());
+        nodes_.push_back({go, 0, int(renderers_.size()), 0, int(cameras_.size()), 0});
+        for (Component* c : go->displayedComponents()) {
+            if (c->isDestroyed()) continue;
+            if (Renderer* r = TypeCast<Renderer>(c); r && r->enabled())
+                renderers_.push_back(r);
+            else if (Camera* cam = TypeCast<Camera>(c); cam && cam->enabled())
+                cameras_.push_back(cam);
+        }
+        int cursor = was + 1;
+        const int end = was >= 0 ? prev_[was].end : 0;
+        for (Transform* child : go->transform().children()) {
+            GameObject* g = child->gameObject();
+            if (Shown(*g)) Walk(g, was >= 0 ? Match(g, cursor, end) : -1);
+        }
+        Node& n = nodes_[me];
+        n.end = int(nodes_.size());
+        n.renderersEnd = int(renderers_.size());
+        n.camerasEnd = int(cameras_.size());
+    }
+
+    void Keep(int was) {
+        const Node& at = prev_[was];
+        const int nodes = int(nodes_.size()) - was, renderers = int(renderers_.size()) - at.renderers,
+                  cameras = int(cameras_.size()) - at.cameras;
+        for (int i = was; i < at.end; ++i) {
+            Node n = prev_[i];
+            n.end += nodes;
+            n.renderers += renderers;
+            n.renderersEnd += renderers;
+            n.cameras += cameras;
+            n.camerasEnd += cameras;
+            nodes_.push_back(n);
+        }
+        renderers_.insert(renderers_.end(), prevRenderers_.begin() + at.renderers,
+                          prevRenderers_.begin() + at.renderersEnd);
+        cameras_.insert(cameras_.end(), prevCameras_.begin() + at.cameras,
+                        prevCameras_.begin() + at.camerasEnd);
+    }
+
+    std::vector<Node> nodes_, prev_;
+    std::vector<Renderer*> renderers_, prevRenderers_;
+    std::vector<Camera*> cameras_, prevCameras_;
+    uint64_t since_ = 0, walkedAt_ = 0;
+};
+
 struct DisplayState {
     bool videoStarted = false;
     int64_t framesSinceOpen = 0;
     SDL_Rect letterbox{};  // the frame's place in the window's output pixels
     std::vector<bool> focusChanges;
+    DrawnFinder finder;
     std::vector<Camera*> cameras;
     std::vector<DrawItem> all;
     std::vector<DrawItem> visible;
@@ -59,20 +157,6 @@ struct DisplayState {
 DisplayState& St() {
     static DisplayState s;
     return s;
-}
-
-// One walk of the hierarchy finds the enabled cameras and renderers, in hierarchy order; trees
-// without any (most of the interface) are passed over whole.
-void Collect(GameObject* go, std::vector<Camera*>& cameras, std::vector<DrawItem>& out) {
-    if (!go->activeInHierarchy() || go->displayedInTree() == 0) return;
-    for (Component* c : go->displayedComponents()) {
-        if (c->isDestroyed()) continue;
-        if (Renderer* r = TypeCast<Renderer>(c); r && r->enabled())
-            out.push_back({r, r->sortingOrder, r->transform().position().z, int(out.size())});
-        else if (Camera* cam = TypeCast<Camera>(c); cam && cam->enabled())
-            cameras.push_back(cam);
-    }
-    for (Transform* child : go->transform().children()) Collect(child->gameObject(), cameras, out);
 }
 
 // Draw order: ascending sortingOrder, then farther (greater z) first, then hierarchy order.
@@ -378,10 +462,11 @@ void Display::RenderFrame() {
     SDL_RenderSetClipRect(r, nullptr);
     render_detail::QueueFill({0, 0, float(b.width), float(b.height)}, {0, 0, 0, 1});
 
-    st.cameras.clear();
+    st.finder.Find(World::Get().objects());
+    st.cameras = st.finder.cameras();
     st.all.clear();
-    for (const auto& go : World::Get().objects())
-        if (!go->isDestroyed() && go->transform().parent() == nullptr) Collect(go.get(), st.cameras, st.all);
+    for (Renderer* r : st.finder.renderers())
+        st.all.push_back({r, r->sortingOrder, r->transform().position().z, int(st.all.size())});
     std::stable_sort(st.cameras.begin(), st.cameras.end(),
                      [](const Camera* a, const Camera* c) { return a->depth < c->depth; });
 

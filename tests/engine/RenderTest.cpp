@@ -402,6 +402,91 @@ TEST_F(RenderTest, ManyRenderersDrawByOrderThenFartherThenHierarchy) {
     }
 }
 
+// What the display found in a tree is kept while the tree does not change: every kind of change
+// shows in the next frame, and frames without one draw the same.
+TEST_F(RenderTest, DrawnRenderersFollowEveryChangeOfTheHierarchy) {
+    Camera* cam = MakeCamera();
+    std::vector<std::string> drawn;
+    auto hookOn = [&](GameObject* go, const std::string& name) {
+        auto* h = go->AddComponent<HookRenderer>();
+        h->draw = [&drawn, name](const RenderView&) { drawn.push_back(name); };
+        return h;
+    };
+    auto object = [](const std::string& name, GameObject* parent) {
+        GameObject* go = GameObject::Create(name).get();
+        if (parent) go->transform().SetParent(&parent->transform(), false);
+        return go;
+    };
+    GameObject* a = object("a", nullptr);
+    GameObject* b = object("b", a);
+    GameObject* c = object("c", b);
+    GameObject* d = object("d", a);
+    GameObject* k = object("k", a);
+    GameObject* e = object("e", nullptr);
+    GameObject* f = object("f", e);
+    GameObject* g = object("g", nullptr);
+    GameObject* h = object("h", g);
+    HookRenderer* hb = nullptr;
+    for (GameObject* go : {a, b, c, d, k, e, f, h}) {
+        HookRenderer* r = hookOn(go, go->name());
+        if (go == b) hb = r;
+    }
+    HookRenderer* hh = h->GetComponent<HookRenderer>();
+    // The names of the enabled hooks of active objects, in hierarchy order.
+    auto expected = [&] {
+        std::vector<std::string> out;
+        if (!cam->isActiveAndEnabled()) return out;
+        std::function<void(GameObject*)> walk = [&](GameObject* go) {
+            if (!go->activeInHierarchy()) return;
+            for (HookRenderer* r : go->GetComponents<HookRenderer>())
+                if (r->enabled()) out.push_back(go->name());
+            for (Transform* child : go->transform().children()) walk(child->gameObject());
+        };
+        for (GameObject* root : World::Get().Roots()) walk(root);
+        return out;
+    };
+    GameObject* later = nullptr;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"a renderer added deep in a tree", [&] { hookOn(c, "c"); }},
+        {"nothing again", [] {}},
+        {"a renderer disabled", [&] { hb->setEnabled(false); }},
+        {"a renderer enabled", [&] { hb->setEnabled(true); }},
+        {"an object made inactive", [&] { b->SetActive(false); }},
+        {"an object made active", [&] { b->SetActive(true); }},
+        {"a root made inactive", [&] { a->SetActive(false); }},
+        {"a child made inactive under an inactive parent", [&] { d->SetActive(false); }},
+        {"the root made active, the child stays inactive", [&] { a->SetActive(true); }},
+        {"the child made active", [&] { d->SetActive(true); }},
+        {"an object moved under another tree", [&] { c->transform().SetParent(&f->transform()); }},
+        {"an object made a root", [&] { d->transform().SetParent(nullptr); }},
+        {"a child moved to the front", [&] { k->transform().SetAsFirstSibling(); }},
+        {"a child moved to the back", [&] { k->transform().SetSiblingIndex(5); }},
+        {"a renderer destroyed", [&] { World::DestroyImmediate(hb); }},
+        {"a renderer destroyed at the end of the frame",
+         [&] {
+             World::Destroy(hh);
+             World::Get().FlushDestroyed();
+         }},
+        {"an object destroyed", [&] { World::DestroyImmediate(c); }},
+        {"an object made under a tree",
+         [&] {
+             later = object("later", e);
+             hookOn(later, "later");
+         }},
+        {"a tree without renderers gains one", [&] { hookOn(g, "g"); }},
+        {"an object with renderers in its tree destroyed", [&] { World::DestroyImmediate(e); }},
+        {"the camera disabled", [&] { cam->setEnabled(false); }},
+        {"the camera enabled", [&] { cam->setEnabled(true); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        drawn.clear();
+        Display::RenderFrame();
+        EXPECT_EQ(drawn, expected()) << what;
+    }
+}
+
 TEST_F(RenderTest, ViewportLimitsClearAndDrawing) {
     Camera* cam = MakeCamera();
     cam->rect = {0, 0, 0.5f, 1};                                        // left half
