@@ -52,6 +52,19 @@ void Transform::setRotation(float degrees) {
 
 Vec3 Transform::lossyScale() const { return Pose().scale; }
 
+Transform::~Transform() {
+    if (listedNow_) std::erase(Listed(), this);
+}
+
+void Transform::MarkFollowed() {
+    followed_ = true;
+    MarkFollowedAbove();
+}
+
+void Transform::MarkFollowedAbove() {
+    for (Transform* p = parent_; p && !p->followedBelow_; p = p->parent_) p->followedBelow_ = true;
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     for (Transform* p = parent; p; p = p->parent_)
@@ -69,6 +82,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (parent_) GameObject::MarkDrawnTree(parent_->gameObject());
     parent_ = parent;
+    if (followed_ || followedBelow_) MarkFollowedAbove();
     Touch();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -202,7 +216,7 @@ void GameObject::PropagateActive(bool wasActive) {
 }
 
 void GameObject::SetLayerRecursively(int layer) {
-    layer_ = layer;
+    setLayer(layer);
     for (Transform* child : transform_->children()) child->gameObject()->SetLayerRecursively(layer);
 }
 

@@ -79,6 +79,34 @@ public:
     // is checked once.
     const WorldPose& worldPose() const { return Pose(); }
 
+    // For a reader outside the hierarchy that follows some transforms' poses (the physics): a
+    // change of a followed transform, of one above it, or of a followed object's layer lists the
+    // changed transform, once, until the reader takes the list. The marks stay once set: a
+    // stale one only lists a change nobody needs.
+    ~Transform() override;
+    void MarkFollowed();
+    bool followed() const { return followed_; }
+    // Some transform below this one is followed.
+    bool followedBelow() const { return followedBelow_; }
+    static const std::vector<Transform*>& listedChanges() { return Listed(); }
+    // Unlists the transforms from index `from` on for which `drop` holds.
+    template <class Pred>
+    static void UnlistFrom(size_t from, Pred drop) {
+        std::vector<Transform*>& listed = Listed();
+        size_t out = from;
+        for (size_t i = from; i < listed.size(); ++i) {
+            Transform* t = listed[i];
+            if (drop(t))
+                t->listedNow_ = false;
+            else
+                listed[out++] = t;
+        }
+        listed.resize(out);
+    }
+    static void ClearListed() {
+        UnlistFrom(0, [](Transform*) { return true; });
+    }
+
 private:
     friend class GameObject;
     friend class World;
@@ -86,7 +114,22 @@ private:
     // Every change takes a new stamp from one counter, so a pose made at stamp N is current
     // while no transform on its chain has a later one.
     static inline uint64_t changes_ = 1;
-    void Touch() { changed_ = ++changes_; }
+    void Touch() {
+        changed_ = ++changes_;
+        if (followed_ || followedBelow_) List();
+    }
+    void MarkFollowedAbove();
+    void List() {
+        if (listedNow_) return;
+        listedNow_ = true;
+        Listed().push_back(this);
+    }
+    // Never destroyed: transforms may go at exit, after static lists.
+    static std::vector<Transform*>& Listed() {
+        static auto* listed = new std::vector<Transform*>();
+        return *listed;
+    }
+    bool followed_ = false, followedBelow_ = false, listedNow_ = false;
     // Setting what is already there, bit for bit, keeps the poses below.
     template <class T>
     void Set(T& field, const T& value) {
@@ -177,7 +220,11 @@ public:
     const Transform& transform() const { return *transform_; }
 
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) {
+        if (layer == layer_) return;
+        layer_ = layer;
+        if (transform_->followed_) transform_->List();
+    }
     // This object and every descendant, inactive ones included.
     void SetLayerRecursively(int layer);
 

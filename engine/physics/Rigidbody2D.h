@@ -86,6 +86,10 @@ class Rigidbody2D : public Component {
     float syncedRot_ = 0;
     Vec2 bodyPos_;
     float bodyAngle_ = 0;
+    // Whether this body and its colliders are all that follow its transform, as of the world's
+    // count of added bodies `soleAt_`.
+    bool sole_ = false;
+    uint64_t soleAt_ = 0;
 };
 
 }  // namespace engine

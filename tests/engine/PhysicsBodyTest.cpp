@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
+#include "engine/physics/PhysicsDemo.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 
@@ -116,6 +117,78 @@ TEST_F(PhysicsBodyTest, BodilessColliderFollowsItsParent) {
     parent->transform().setLocalScale({3, 1, 1});
     Step();
     EXPECT_EQ(Physics2D::OverlapPoint({1.4f, -2}), block->GetComponent<Collider2D>());
+}
+
+// Between steps the world looks again only at what sits on or below a changed transform; each
+// case changes something after the first step and checks that the bodies and shapes follow.
+TEST_F(PhysicsBodyTest, ChangesMadeBetweenStepsReachEveryBodyAndShapeBelowThem) {
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"a block moved under a new parent follows that parent",
+         [] {
+             GameObject* block = Box("block", {0, 0}, {1, 1});
+             Step();
+             auto parent = GameObject::Create("blocks");
+             block->transform().SetParent(&parent->transform());
+             Step();
+             parent->transform().setPosition({0, -2});
+             Step();
+             EXPECT_EQ(Physics2D::OverlapPoint({0, -2}), block->GetComponent<Collider2D>());
+             EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+         }},
+        {"a body below a moving ball follows it",
+         [] {
+             GameObject* ball = Ball({0, 0}, {5, 0});
+             auto rider = GameObject::Create("rider");
+             rider->transform().SetParent(&ball->transform());
+             rider->transform().setLocalPosition({0, 1});
+             auto* rb = rider->AddComponent<Rigidbody2D>();
+             rb->setBodyType(RigidbodyType2D::Kinematic);
+             rider->AddComponent<BoxCollider2D>()->setSize({0.2f, 0.2f});
+             Step(3);
+             EXPECT_EQ(BallStepCount(), 1);
+             Step();
+             EXPECT_NEAR(ball->transform().position().x, 0.4f, 1e-5f);
+             EXPECT_NEAR(rb->position().x, 0.3f, 1e-5f) << "synced at the start of the last step";
+             EXPECT_EQ(Physics2D::OverlapPoint({0.3f, 1}), rider->GetComponent<Collider2D>());
+         }},
+        {"a second body on a ball's object follows it",
+         [] {
+             GameObject* ball = Ball({0, 0}, {5, 0});
+             auto* second = ball->AddComponent<Rigidbody2D>();
+             second->setBodyType(RigidbodyType2D::Kinematic);
+             Step(3);
+             EXPECT_EQ(BallStepCount(), 1);
+             Step();
+             EXPECT_NEAR(second->position().x, 0.3f, 1e-5f);
+         }},
+        {"a layer set on the parent of a floor ends a resting contact",
+         [] {
+             Physics2D::IgnoreLayerCollision(12, 13, true);
+             Physics2D::setGravity({0, -10});
+             auto parent = GameObject::Create("floors");
+             GameObject* floor = Box("floor", {0, -0.6f}, {4, 1}, 11);
+             floor->transform().SetParent(&parent->transform());
+             DroppedBall({0, 0}, 12);
+             auto* onFloor = floor->AddComponent<Recorder>();
+             Step(5);
+             ASSERT_EQ(onFloor->Count("enter"), 1);
+             parent->SetLayerRecursively(13);
+             Step();
+             EXPECT_EQ(onFloor->Count("exit"), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check();
+        World::Reset();
+        Step();
+        Physics2D::ResetSettings();
+        Physics2D::setGravity({0, 0});
+    }
 }
 
 TEST_F(PhysicsBodyTest, MaterialsCombineFrictionByMeanAndBouncinessByMaximum) {

@@ -201,9 +201,7 @@ TEST_F(PhysicsContactTest, LayerChangeMidFlightTakesEffectOnTheNextStep) {
     // Leaving the layer while touching ends the contact at the next step.
     Physics2D::setGravity({0, -10});
     GameObject* floor = Box("floor", {20, -0.6f}, {4, 1}, 11);
-    GameObject* rest = Ball({20, 0}, {0, 0}, 12);
-    rest->GetComponent<Rigidbody2D>()->setGravityScale(1);
-    rest->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, 0.f));
+    GameObject* rest = DroppedBall({20, 0}, 12);
     auto* onFloor = floor->AddComponent<Recorder>();
     Step(5);
     ASSERT_EQ(onFloor->Count("enter"), 1);

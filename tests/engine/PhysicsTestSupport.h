@@ -86,6 +86,13 @@ class PhysicsTest : public ::testing::Test {
         rb->setVelocity(velocity);
         return go.get();
     }
+    // A ball dropped under gravity that stays where it lands (no bounce).
+    static GameObject* DroppedBall(Vec2 pos, int layer) {
+        GameObject* go = Ball(pos, {0, 0}, layer);
+        go->GetComponent<Rigidbody2D>()->setGravityScale(1);
+        go->GetComponent<Collider2D>()->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, 0.f));
+        return go;
+    }
 };
 
 }  // namespace physics_test

@@ -94,6 +94,9 @@ void PhysicsWorld::ResetSettings() {
 void PhysicsWorld::AddBody(Rigidbody2D* rb) {
     rb->worldIndex_ = static_cast<int>(bodies_.size());
     bodies_.push_back(rb);
+    bodyChanged_.push_back(1);
+    rb->gameObject()->transform().MarkFollowed();
+    ++bodiesAdded_;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
@@ -103,12 +106,16 @@ void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
     bodies_[i] = bodies_.back();
     bodies_[i]->worldIndex_ = i;
     bodies_.pop_back();
+    bodyChanged_[i] = bodyChanged_.back();
+    bodyChanged_.pop_back();
     rb->worldIndex_ = -1;
 }
 
 void PhysicsWorld::AddCollider(Collider2D* c) {
     c->worldIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(c);
+    colliderChanged_.push_back(1);
+    c->gameObject()->transform().MarkFollowed();
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D* c) {
@@ -117,6 +124,8 @@ void PhysicsWorld::RemoveCollider(Collider2D* c) {
         colliders_[i] = colliders_.back();
         colliders_[i]->worldIndex_ = i;
         colliders_.pop_back();
+        colliderChanged_[i] = colliderChanged_.back();
+        colliderChanged_.pop_back();
         c->worldIndex_ = -1;
     }
     ForgetBallContacts(c);
@@ -167,9 +176,34 @@ void PhysicsWorld::EndContact(b2Contact* contact) {
     pending_.push_back(std::move(e));
 }
 
+void PhysicsWorld::MarkChanged(const Transform& t) {
+    if (t.followed())
+        for (const auto& comp : t.gameObject()->components()) {
+            if (const auto* rb = TypeCast<Rigidbody2D>(comp.get())) {
+                if (rb->worldIndex_ >= 0) bodyChanged_[rb->worldIndex_] = 1;
+            } else if (const auto* c = TypeCast<Collider2D>(comp.get())) {
+                if (c->worldIndex_ >= 0) colliderChanged_[c->worldIndex_] = 1;
+            }
+        }
+    if (t.followedBelow())
+        for (const Transform* child : t.children()) MarkChanged(*child);
+}
+
 void PhysicsWorld::SyncBeforeStep() {
+    // Only what sits on or below a transform changed since the last sync can differ from it;
+    // a new layer matrix refilters all.
+    if (matrixDirty_) {
+        std::fill(bodyChanged_.begin(), bodyChanged_.end(), 1);
+        std::fill(colliderChanged_.begin(), colliderChanged_.end(), 1);
+    } else {
+        for (const Transform* t : Transform::listedChanges()) MarkChanged(*t);
+    }
+    Transform::ClearListed();
     // Bodies follow transforms the game moved since the last step.
-    for (Rigidbody2D* rb : bodies_) {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        if (!bodyChanged_[i]) continue;
+        bodyChanged_[i] = 0;
+        Rigidbody2D* rb = bodies_[i];
         const Transform::WorldPose& w = rb->gameObject()->transform().worldPose();
         Vec2 p = w.position.xy();
         float r = w.rotation;
@@ -181,7 +215,10 @@ void PhysicsWorld::SyncBeforeStep() {
         rb->body_->SetTransform(ToB2(p), rb->bodyAngle_);
     }
     scratchRebuild_.clear();
-    for (Collider2D* c : colliders_) {
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        if (!colliderChanged_[i]) continue;
+        colliderChanged_[i] = 0;
+        Collider2D* c = colliders_[i];
         const GameObject* go = c->gameObject();
         if (go->layer() != c->syncedLayer_ || matrixDirty_) {
             c->syncedLayer_ = go->layer();
@@ -211,6 +248,16 @@ void PhysicsWorld::SyncBeforeStep() {
     for (Collider2D* c : scratchRebuild_) c->Rebuild();
 }
 
+void PhysicsWorld::FindSoleFollower(Rigidbody2D* rb) const {
+    // Colliders beside a body are fixed to the first body there and follow it, not the transform.
+    rb->soleAt_ = bodiesAdded_;
+    rb->sole_ = true;
+    for (const auto& comp : rb->gameObject()->components())
+        if (const auto* other = TypeCast<Rigidbody2D>(comp.get());
+            other && other != rb && other->worldIndex_ >= 0)
+            rb->sole_ = false;
+}
+
 void PhysicsWorld::WriteBackAfterStep() {
     for (Rigidbody2D* rb : bodies_) {
         rb->pendingForce_ = {};
@@ -223,8 +270,13 @@ void PhysicsWorld::WriteBackAfterStep() {
         rb->bodyAngle_ = ba;
         Transform& t = rb->gameObject()->transform();
         float z = t.position().z;
+        const size_t listed = Transform::listedChanges().size();
         t.setPosition({bp.x, bp.y, z});
         t.setRotation(ba * kRad2Deg);
+        // What follows the transform is this body alone, and it takes the read-back below as synced.
+        if (rb->soleAt_ != bodiesAdded_) FindSoleFollower(rb);
+        if (Transform::listedChanges().size() > listed && rb->sole_ && !t.followedBelow())
+            Transform::UnlistFrom(listed, [](Transform*) { return true; });
         // What the transform reads back, so rounding in the hierarchy is not taken for a move.
         const Transform::WorldPose& back = t.worldPose();
         rb->syncedPos_ = back.position.xy();

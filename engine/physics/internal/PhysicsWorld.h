@@ -127,6 +127,10 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     void ForgetBallContacts(Collider2D* c);
 
     void SyncBeforeStep();
+    // Marks the bodies and colliders following `t` or a transform below it for the next sync.
+    void MarkChanged(const Transform& t);
+    // Sets whether no other body follows the body's own transform.
+    void FindSoleFollower(Rigidbody2D* rb) const;
     void WriteBackAfterStep();
     void UpdateStaticTriggers();
     void Dispatch();
@@ -152,6 +156,9 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     uint64_t step_ = 0;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<Collider2D*> colliders_;
+    // Set for those whose transforms changed since the last sync, by index in the two lists.
+    std::vector<uint8_t> bodyChanged_, colliderChanged_;
+    uint64_t bodiesAdded_ = 1;  // a new one may share a transform with another
     std::unordered_map<b2Contact*, Touch> touching_;
     // Trigger overlaps Box2D does not report (both bodies kinematic or static), keyed by the ids.
     std::unordered_map<uint64_t, StaticPair> staticPairs_;
