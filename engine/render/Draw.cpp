@@ -20,6 +20,19 @@ using render_detail::TextureAccess;
 
 namespace {
 
+// std::lround without the library call: dropping the fraction is exact below 2^23, where a
+// float has one; above it every float is whole.
+inline long Nearest(float v) {
+    if (!(std::fabs(v) < 8388608.f)) return std::lround(v);
+    const int t = int(v);
+    return t + (std::fabs(v - float(t)) >= 0.5f ? (v < 0 ? -1 : 1) : 0);
+}
+// std::round, the sign of a zero kept.
+inline float Rounded(float v) {
+    if (!(std::fabs(v) < 8388608.f)) return v;
+    return std::copysign(float(Nearest(v)), v);
+}
+
 SDL_Rect SrcRect(const Texture& t, Rect src) {
     if (src.width <= 0 || src.height <= 0) return {0, 0, t.width(), t.height()};
     return {int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.width)),
@@ -359,6 +372,7 @@ struct Piece {
 
 // lround of a value from 0 to 255: its fraction is exact, so this is the same rounding.
 inline uint8_t RoundByte(float v) {
+    if (!(v >= 0.f)) return 0;  // not a number
     const int i = int(v);
     return uint8_t(i + (v - float(i) >= 0.5f));
 }
@@ -464,8 +478,8 @@ bool PushAsRects(Texture* texture, const std::vector<SDL_Vertex>& v, const int* 
         Piece& p = pieces[q];
         if (!AsRect(v.data(), idx + 6 * q, p.dst, u, w)) return false;
         // Triangles fill the pixels whose centres they hold; a copy fills from whole pixels.
-        float x0 = std::round(p.dst.x), y0 = std::round(p.dst.y);
-        float x1 = std::round(p.dst.x + p.dst.w), y1 = std::round(p.dst.y + p.dst.h);
+        float x0 = Rounded(p.dst.x), y0 = Rounded(p.dst.y);
+        float x1 = Rounded(p.dst.x + p.dst.w), y1 = Rounded(p.dst.y + p.dst.h);
         if (x1 <= x0 || y1 <= y0) return false;
         p.dst = {x0, y0, x1 - x0, y1 - y0};
         p.flip = SDL_FLIP_NONE;
@@ -481,9 +495,9 @@ bool PushAsRects(Texture* texture, const std::vector<SDL_Vertex>& v, const int* 
             }
             // Source edges off whole texels would be moved by a copy.
             float sx = u[0] * tw, sy = w[0] * th, sw = (u[1] - u[0]) * tw, sh = (w[1] - w[0]) * th;
-            auto whole = [](float f) { return std::fabs(f - std::round(f)) < 1e-3f; };
+            auto whole = [](float f) { return std::fabs(f - Rounded(f)) < 1e-3f; };
             if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return false;
-            p.src = {int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)), int(std::lround(sh))};
+            p.src = {int(Nearest(sx)), int(Nearest(sy)), int(Nearest(sw)), int(Nearest(sh))};
             // A slice stretched from no texels (borders that take a sprite's whole height or
             // width) shows the one texel row or column at its edge.
             if (p.src.w == 0) p.src = {std::min(p.src.x, texture->width() - 1), p.src.y, 1, p.src.h};
@@ -1258,7 +1272,7 @@ void TrimSampled(int64_t now, bool drawn) {
 namespace render_detail {
 
 SDL_Color ToSdl(const Color& c) {
-    auto u8 = [](float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    auto u8 = [](float v) { return Uint8(RoundByte(std::clamp(v, 0.f, 1.f) * 255.f)); };
     return {u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
 }
 
@@ -1417,7 +1431,7 @@ void DrawText(Font& font, std::string_view text, Rect box, Color color, TextAlig
     if (valign == TextVAlign::Middle) y += (box.height - img.height) * 0.5f;
     if (valign == TextVAlign::Bottom) y += box.height - img.height;
     // Whole pixels keep glyphs sharp.
-    DrawTexture(*img.texture, {}, {std::round(x), std::round(y), float(img.width), float(img.height)}, color);
+    DrawTexture(*img.texture, {}, {Rounded(x), Rounded(y), float(img.width), float(img.height)}, color);
 }
 
 void DrawGeometry(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices) {

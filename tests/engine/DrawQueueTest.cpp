@@ -232,6 +232,35 @@ TEST_F(DrawQueueTest, ComposedPiecesRoundEachChannelToTheNearest) {
             }
 }
 
+// A mesh rectangle goes as a copy or fill from whole pixels: its edges on half pixels round
+// away from zero, so it covers the pixels from the one past its left and top edges.
+TEST_F(DrawQueueTest, MeshRectanglesOnHalfPixelsCoverThePixelsPastTheirEdges) {
+    auto image = Pixels(4, 4, [](int x, int y) { return Rgba{60 * x, 60 * y, 200, 255}; });
+    const Rgba red{250, 10, 10, 255};
+    std::vector<uint8_t> px = Frame([&] {
+        std::vector<Vertex> v;
+        std::vector<int> idx;
+        Quad(v, idx, {10.5f, 4.5f, 10, 6}, Rgb8(250, 10, 10));
+        DrawGeometry(nullptr, v, idx);
+        v.clear();
+        idx.clear();
+        Quad(v, idx, {-1.5f, 20.5f, 4, 4}, Rgb8(255, 255, 255));
+        DrawGeometry(image.get(), v, idx);
+    });
+    for (int y = 3; y < 13; ++y)
+        for (int x = 9; x < 23; ++x) {
+            const bool in = x >= 11 && x < 21 && y >= 5 && y < 11;
+            ASSERT_EQ(At(px, x, y) == red, in) << x << "," << y;
+        }
+    // The copy spans -2 to 3 and shows the texel under each pixel's centre.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const int tx = (2 * (x + 2) + 1) * 4 / 10;
+            ASSERT_EQ(At(px, x, 21 + y), (Rgba{60 * tx, 60 * y, 200, 255})) << x << "," << y;
+        }
+    EXPECT_EQ(At(px, 3, 22), (Rgba{0, 0, 0, 255}));
+}
+
 // A stretched region of one colour is drawn as a fill of that colour times the tint.
 TEST_F(DrawQueueTest, StretchedPlainRegionsKeepTheirColour) {
     auto atlas = Pixels(16, 16, [](int x, int y) {
