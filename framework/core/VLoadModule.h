@@ -44,6 +44,12 @@ public:
 
     float progress() const { return _progress; }
     static const std::vector<VBundlePtr>& loadingBundleList() { return _loadingBundleList; }
+    // An entry dropped with its scene, as a test's world reset does, never destroys its module,
+    // so the process-wide registry outlives it.
+    static void ForgetRegistryForTests() {
+        _project2BundleName2BundleDict.clear();
+        _loadingBundleList.clear();
+    }
 
     VMulticast<> onEnterLoading;
     VMulticast<float> onLoadingProgress;

@@ -27,6 +27,7 @@
 #include "framework/core/TolvicSingleton.h"
 #include "framework/core/VAssetsCacheState.h"
 #include "framework/core/VLaunchManager.h"
+#include "framework/core/VLoadModule.h"
 #include "framework/core/VLogSwitch.h"
 #include "framework/core/VTools.h"
 #include "framework/ui_data/VUIFitTool.h"
@@ -134,6 +135,7 @@ class ProcessReset : public ::testing::EmptyTestEventListener {
         tzset();
 #if BOUNCE_TESTS_FRAMEWORK
         framework::ForgetAllSingletonsForTests();
+        framework::VLoadModule::ForgetRegistryForTests();
         framework::VLaunchManager::ResetWaiting();
         framework::VLaunchManager::SetArchiveSaveAll(nullptr);
         framework::VAssetsCacheState::ForgetPreFullAssetsIsRemote();
