@@ -2,7 +2,6 @@
 // executable run headless on a kept data folder, days apart, with the scripted platform host
 // playing the videos and taps from generated input scripts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "engine/render/Texture.h"
 #include "tests/support/AppRun.h"
 
 namespace fs = std::filesystem;
@@ -70,24 +68,16 @@ class RewardRunTest : public ::testing::Test {
                           " 10:00:00\" --platform-script " + script.string() + " --input " + input.string() +
                           " --frames " + std::to_string(frames) + " --screenshot " + shot.string();
         if (shotAt > 0) cmd += " --screenshot-at " + std::to_string(shotAt);
-        cmd += " > " + log.string() + " 2>&1";
-        GameRun r;
-        const int status = std::system(cmd.c_str());
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.log = testsupport::ReadText(log);
+        GameRun r = testsupport::RunGame(cmd, log, shot);
         EXPECT_EQ(r.exitCode, 0) << r.log;
-        EXPECT_TRUE(engine::LoadPngPixels(shot.string(), r.w, r.h, r.px)) << shot;
+        EXPECT_FALSE(r.px.empty()) << "no picture at " << shot;
         return r;
     }
     nlohmann::json Saved(const std::string& key) {
         auto j = nlohmann::json::parse(testsupport::ReadText(dir_ / "data" / "save.json"), nullptr, false);
         return j.is_object() && j.contains(key) ? j[key]["value"] : nlohmann::json();
     }
-    static int Count(const std::string& log, const std::string& part) {
-        int n = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
-        return n;
-    }
+    static int Count(const std::string& log, const std::string& part) { return testsupport::CountOf(log, part); }
     // Reaches the third login day: two short starts on the days before.
     void StartTwoDaysEarlier() {
         Play("2026-12-24", 150, "{}");

@@ -20,7 +20,13 @@ struct GameRun {
     std::string log;
     int w = 0, h = 0;
     std::vector<uint8_t> px;
-    const uint8_t* At(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
+    // Outside the picture, or with none read, a clear black pixel: a check on it fails instead
+    // of reading past the pixels.
+    const uint8_t* At(int x, int y) const {
+        static constexpr uint8_t kNone[4] = {0, 0, 0, 0};
+        if (x < 0 || y < 0 || x >= w || y >= h || px.size() < static_cast<size_t>(w) * h * 4) return kNone;
+        return &px[(static_cast<size_t>(y) * w + x) * 4];
+    }
 };
 
 // The whole file as it is on disk (binary, so byte-exact comparisons hold).
