@@ -192,7 +192,8 @@ struct DrawState {
     // too, so a frame shows the same pixels whether or not the one before it was drawn.
     std::vector<SDL_Texture*> transient;
     std::vector<IRect> covers;
-    std::vector<std::pair<size_t, IRect>> bands;
+    std::vector<std::pair<size_t, IRect>> parts;
+    std::vector<IRect> left, next;  // scratch of VisibleParts
     std::vector<bool> skip;
     // The target as it was after the first `commands` commands of the last frame drawn.
     struct {
@@ -1051,39 +1052,59 @@ void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
 }
 
 constexpr size_t kMaxCovers = 8;
+// A command cut around covers goes in at most about this many parts.
+constexpr size_t kMaxParts = 16;
 
-// An opaque fill on whole pixels (a camera's clear) that later opaque drawing covers across its
-// whole width in places: the horizontal bands of it that stay in sight, filed in drawing order
-// under the command's index. Nothing is filed when no cover spans it; false when nothing of it
-// stays in sight.
-bool VisibleBands(const Command& c, const std::vector<IRect>& covers, size_t index,
-                  std::vector<std::pair<size_t, IRect>>& bands) {
-    const IRect box{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
-    if (float(box.x) != c.dx || float(box.y) != c.dy || float(box.w) != c.dw || float(box.h) != c.dh ||
-        box.Empty())
-        return true;
-    std::vector<std::pair<int, int>> rows{{box.y, box.y + box.h}};
+// Whether running the command clipped to parts of it gives the very pixels it gives whole, on
+// the software target: fills and copies blended here (CopySurface's) do, the renderer's own
+// scaled copies may round their edges otherwise.
+bool CutsExactly(const Command& c) {
+    if (c.kind == Kind::Fill)
+        return !c.opaque || (std::floor(c.dx) == c.dx && std::floor(c.dy) == c.dy &&
+                             std::floor(c.dw) == c.dw && std::floor(c.dh) == c.dh);
+    const Texture* t = c.texture;
+    if (c.kind != Kind::Copy || !t || c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 ||
+        c.src.x + c.src.w > t->width() || c.src.y + c.src.h > t->height())
+        return false;
+    if (int(c.dw) != c.src.w || int(c.dh) != c.src.h) return c.nearest || c.flip != SDL_FLIP_NONE;
+    const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255 && c.flip == SDL_FLIP_NONE;
+    return !(plain && c.opaque);
+}
+
+// `r` less `hole`: the rows above and below the hole whole, the columns beside it in its rows.
+void Subtract(const IRect& r, const IRect& hole, std::vector<IRect>& out) {
+    const IRect h = r.Intersect(hole);
+    if (h.Empty()) {
+        out.push_back(r);
+        return;
+    }
+    if (h.y > r.y) out.push_back({r.x, r.y, r.w, h.y - r.y});
+    if (h.x > r.x) out.push_back({r.x, h.y, h.x - r.x, h.h});
+    if (h.x + h.w < r.x + r.w) out.push_back({h.x + h.w, h.y, r.x + r.w - h.x - h.w, h.h});
+    if (h.y + h.h < r.y + r.h) out.push_back({r.x, h.y + h.h, r.w, r.y + r.h - h.y - h.h});
+}
+
+// A command that later opaque drawing covers in part: the rectangles of it that stay in sight,
+// filed in drawing order under the command's index. Nothing is filed when no cover meets it;
+// false when nothing of it stays in sight.
+bool VisibleParts(const Command& c, const std::vector<IRect>& covers, size_t index,
+                  std::vector<std::pair<size_t, IRect>>& parts, std::vector<IRect>& left,
+                  std::vector<IRect>& next) {
+    left.assign(1, c.bounds);
     bool cut = false;
     for (const IRect& cover : covers) {
-        if (cover.x > box.x || cover.x + cover.w < box.x + box.w) continue;
-        const int c0 = cover.y, c1 = cover.y + cover.h;
-        std::vector<std::pair<int, int>> left;
-        for (auto [r0, r1] : rows) {
-            if (c1 <= r0 || c0 >= r1) {
-                left.push_back({r0, r1});
-                continue;
-            }
-            cut = true;
-            if (r0 < c0) left.push_back({r0, c0});
-            if (c1 < r1) left.push_back({c1, r1});
+        if (left.size() > kMaxParts) break;
+        next.clear();
+        for (const IRect& r : left) {
+            cut = cut || !r.Intersect(cover).Empty();
+            Subtract(r, cover, next);
         }
-        rows = std::move(left);
+        std::swap(left, next);
     }
     if (!cut) return true;
     // Filed backwards, as the queue is walked; reversed once it has been.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        bands.push_back({index, IRect{box.x, it->first, box.w, it->second - it->first}});
-    return !rows.empty();
+    for (auto it = left.rbegin(); it != left.rend(); ++it) parts.push_back({index, *it});
+    return !left.empty();
 }
 
 // Runs the commands [begin, end) of the queue, leaving out what later opaque drawing among them
@@ -1095,8 +1116,10 @@ void RunRange(const Queue& q, size_t begin, size_t end) {
     covers.clear();
     std::vector<bool>& skip = D().skip;
     skip.assign(end - begin, false);
-    auto& bands = D().bands;
-    bands.clear();
+    auto& parts = D().parts;
+    parts.clear();
+    // Parts are clipped copies of a command, exact only on the software target's own paths.
+    const bool direct = DirectTarget(r) != nullptr;
     for (size_t i = end; i-- > begin;) {
         const Command& c = q.commands[i];
         const size_t k = i - begin;
@@ -1105,7 +1128,9 @@ void RunRange(const Queue& q, size_t begin, size_t end) {
                 skip[k] = true;
                 break;
             }
-        if (!skip[k] && c.kind == Kind::Fill && c.opaque && !VisibleBands(c, covers, i, bands)) skip[k] = true;
+        if (!skip[k] && direct && !covers.empty() && int64_t(c.bounds.w) * c.bounds.h >= 32 * 32 &&
+            CutsExactly(c) && !VisibleParts(c, covers, i, parts, D().left, D().next))
+            skip[k] = true;
         if (skip[k] || !c.opaque || c.angle != 0) continue;
         IRect inner = Inner(c);
         if (c.clipped) inner = inner.Intersect(c.clip);
@@ -1120,26 +1145,27 @@ void RunRange(const Queue& q, size_t begin, size_t end) {
             if (int64_t(smallest->w) * smallest->h < int64_t(inner.w) * inner.h) *smallest = inner;
         }
     }
-    std::reverse(bands.begin(), bands.end());
+    std::reverse(parts.begin(), parts.end());
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     bool clipped = true;
     IRect clip{-7, -7, -7, -7};  // matches no command, so the first sets the renderer's
-    auto band = bands.begin();
+    auto at = parts.begin();
     for (size_t i = begin; i < end; ++i) {
         if (skip[i - begin]) continue;
-        ApplyClip(r, q.commands[i], clipped, clip);
-        if (band != bands.end() && band->first == i) {
-            // The parts of an opaque fill that later opaque drawing leaves to be seen.
+        if (at != parts.end() && at->first == i) {
+            // The parts of it that later opaque drawing leaves to be seen, each clipped to its own.
             Command part = q.commands[i];
-            for (; band != bands.end() && band->first == i; ++band) {
-                part.dy = float(band->second.y);
-                part.dh = float(band->second.h);
+            part.clipped = true;
+            for (; at != parts.end() && at->first == i; ++at) {
+                part.clip = at->second;
+                ApplyClip(r, part, clipped, clip);
                 Run(r, q, part, software);
             }
             continue;
         }
+        ApplyClip(r, q.commands[i], clipped, clip);
         Run(r, q, q.commands[i], software);
     }
     SDL_RenderSetClipRect(r, nullptr);

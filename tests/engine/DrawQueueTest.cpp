@@ -575,3 +575,62 @@ TEST_F(DrawQueueTest, AKeptCopyClippedAnywhereShowsWhatBlendingItShows) {
                     ASSERT_EQ(At(frames[f], x, y), At(frames[0], x, y)) << f << " " << x << "," << y;
     }
 }
+
+// Fills and copies that later opaque drawing covers only in part are drawn only where they stay
+// in sight: beside, above and below every cover, through overlapping covers and inside their
+// own clips they must show what drawing them whole shows.
+TEST_F(DrawQueueTest, DrawingPartlyUnderLaterCoversShowsAllItLeavesInSight) {
+    auto glass = Pixels(10, 6, [](int x, int y) { return Rgba{25 * x, 40 * y, 200, 60 + 19 * x}; });
+    auto glyph = Pixels(40, 30, [](int x, int y) { return Rgba{200, 6 * x, 8 * y, (x + y) % 4 ? 230 : 0}; });
+    struct Case {
+        const char* name;
+        std::vector<Rect> covers;  // opaque green, drawn last
+        Rect clip;                 // of the covers; zero: none
+    };
+    const Case cases[] = {
+        {"hole in the middle", {{14, 8, 36, 32}}, {}},
+        {"over a corner", {{0, 0, 34, 32}}, {}},
+        {"past the right and bottom edges", {{30, 12, 50, 50}}, {}},
+        {"two overlapping", {{4, 4, 33, 33}, {22, 12, 33, 33}}, {}},
+        {"across the whole width", {{0, 10, 64, 33}}, {}},
+        {"clipped", {{0, 0, 64, 48}}, {10, 6, 40, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool covered) {
+            return [&, covered] {
+                DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 0, 0));
+                DrawFilledRect({0.5f, 0, 63, 47.5f}, Rgb8(0, 0, 90, 120));
+                // A tinted copy at its own size and a stretched one, the latter in a clip.
+                DrawTexture(*glyph, {}, {3, 2, 40, 30}, Rgb8(255, 200, 255));
+                PushClipRect({8, 4, 50, 38});
+                std::vector<Vertex> v;
+                std::vector<int> idx;
+                Quad(v, idx, {2, 5, 60, 40}, Rgb8(255, 255, 180), {0, 0}, {1, 1});
+                DrawGeometry(glass.get(), v, idx);
+                PopClipRect();
+                if (!covered) return;
+                if (c.clip.width > 0) PushClipRect(c.clip);
+                for (const Rect& r : c.covers) DrawFilledRect(r, Rgb8(0, 255, 0));
+                if (c.clip.width > 0) PopClipRect();
+            };
+        };
+        auto hidden = [&](int x, int y) {
+            if (c.clip.width > 0 && (x < c.clip.x || y < c.clip.y || x >= c.clip.x + c.clip.width ||
+                                     y >= c.clip.y + c.clip.height))
+                return false;
+            for (const Rect& r : c.covers)
+                if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) return true;
+            return false;
+        };
+        // Something else everywhere first, so a part left undrawn would show it.
+        Frame([] { DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 255, 255)); });
+        const std::vector<uint8_t> whole = Frame(draw(false));
+        Frame([] { DrawFilledRect({0, 0, 64, 48}, Rgb8(255, 255, 255)); });
+        const std::vector<uint8_t> px = Frame(draw(true));
+        const Rgba green{0, 255, 0, 255};
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(At(px, x, y), hidden(x, y) ? green : At(whole, x, y)) << x << "," << y;
+    }
+}
