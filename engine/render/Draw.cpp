@@ -46,6 +46,10 @@ struct IRect {
     bool Contains(const IRect& o) const {
         return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
     }
+    IRect Union(const IRect& o) const {
+        int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        return {x0, y0, std::max(x + w, o.x + o.w) - x0, std::max(y + h, o.y + o.h) - y0};
+    }
     IRect Intersect(const IRect& o) const {
         int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
         int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
@@ -1195,6 +1199,81 @@ void CopyCached(uint8_t* to, const uint8_t* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += kPiece) std::memcpy(to + at, from + at, std::min(kPiece, bytes - at));
 }
 
+// How far past the kept commands a dimming of the screen is looked for.
+constexpr size_t kDimReach = 64;
+
+// Puts the picture of the first `from` commands back. A translucent fill over most of the screen
+// soon after them (a panel's dimming of the screen under it) is blended on the way back, in one
+// pass instead of two, wherever the commands before it cannot reach; those are run onto the
+// picture and the fill then blends what they may have touched. Returns the first command still
+// to run, 0 when the picture could not be put back.
+size_t PutBackKept(const Queue& q, SDL_Surface& surface, const std::vector<uint8_t>& kept, size_t from) {
+    const Command* dim = nullptr;
+    IRect between;  // what the commands before the dim may touch
+    size_t at = from;
+    for (; at < q.commands.size() && at < from + kDimReach; ++at) {
+        const Command& c = q.commands[at];
+        if (c.kind == Kind::Fill && !c.opaque) {
+            const IRect area = FillArea(c, surface.w, surface.h);
+            if (2 * int64_t(area.w) * area.h >= int64_t(surface.w) * surface.h) {
+                dim = &c;
+                break;
+            }
+        }
+        between = between.Empty() ? c.bounds : between.Union(c.bounds);
+    }
+    SDL_Renderer* r = ActiveRenderer();
+    SDL_RenderFlush(r);
+    if (SDL_LockSurface(&surface) != 0) return 0;
+    auto* pixels = static_cast<uint8_t*>(surface.pixels);
+    if (!dim) {
+        CopyCached(pixels, kept.data(), kept.size());
+        SDL_UnlockSurface(&surface);
+        return from;
+    }
+    const Fade fade(*dim);
+    const IRect area = FillArea(*dim, surface.w, surface.h);
+    const IRect later = between.Intersect(area);  // faded once the commands before the dim have run
+    for (int y = 0; y < surface.h; ++y) {
+        const size_t row = size_t(y) * surface.pitch;
+        auto copy = [&](int x0, int x1) {
+            if (x0 < x1)
+                std::memcpy(pixels + row + 4 * size_t(x0), kept.data() + row + 4 * size_t(x0),
+                            4 * size_t(x1 - x0));
+        };
+        auto blend = [&](int x0, int x1) {
+            if (x0 < x1) fade.Row(kept.data() + row + 4 * size_t(x0), pixels + row + 4 * size_t(x0), x1 - x0);
+        };
+        if (y < area.y || y >= area.y + area.h) {
+            copy(0, surface.w);
+            continue;
+        }
+        copy(0, area.x);
+        if (!later.Empty() && y >= later.y && y < later.y + later.h) {
+            blend(area.x, later.x);
+            copy(later.x, later.x + later.w);
+            blend(later.x + later.w, area.x + area.w);
+        } else {
+            blend(area.x, area.x + area.w);
+        }
+        copy(area.x + area.w, surface.w);
+    }
+    SDL_UnlockSurface(&surface);
+    if (at > from) {
+        RunRange(q, from, at);
+        SDL_RenderFlush(r);
+        if (!later.Empty() && SDL_LockSurface(&surface) == 0) {
+            for (int y = later.y; y < later.y + later.h; ++y) {
+                uint8_t* p =
+                    static_cast<uint8_t*>(surface.pixels) + size_t(y) * surface.pitch + size_t(later.x) * 4;
+                fade.Row(p, p, later.w);
+            }
+            SDL_UnlockSurface(&surface);
+        }
+    }
+    return at + 1;
+}
+
 // A frame whose leading drawing is the last frame's (a screen standing still under a panel
 // that opens or a board whose background stays) starts from a picture of the target taken
 // after those commands, and draws only the rest. The frame's first command fills the whole
@@ -1215,28 +1294,8 @@ void RunFromKeptPrefix(const Queue& q) {
     const size_t shared = CommonPrefix(q, d.last);
     const size_t bytes = size_t(surface->pitch) * surface->h;
     size_t start = 0;
-    if (kept.valid && kept.commands <= shared && kept.pixels.size() == bytes) {
-        SDL_RenderFlush(ActiveRenderer());
-        if (SDL_LockSurface(surface) == 0) {
-            // A translucent fill over all of it next (a panel's dimming of the screen under
-            // it) is blended on the way back, in one pass instead of two.
-            const Command* dim = kept.commands < n ? &q.commands[kept.commands] : nullptr;
-            auto* pixels = static_cast<uint8_t*>(surface->pixels);
-            if (dim && dim->kind == Kind::Fill && !dim->opaque &&
-                FillArea(*dim, surface->w, surface->h) == IRect{0, 0, surface->w, surface->h}) {
-                const Fade fade(*dim);
-                for (int y = 0; y < surface->h; ++y) {
-                    const size_t row = size_t(y) * surface->pitch;
-                    fade.Row(kept.pixels.data() + row, pixels + row, surface->w);
-                }
-                start = kept.commands + 1;
-            } else {
-                CopyCached(pixels, kept.pixels.data(), bytes);
-                start = kept.commands;
-            }
-            SDL_UnlockSurface(surface);
-        }
-    }
+    if (kept.valid && kept.commands <= shared && kept.pixels.size() == bytes)
+        start = PutBackKept(q, *surface, kept.pixels, kept.commands);
     if (start == 0) kept.valid = false;
     // Worth a picture when the shared commands draw at least a screenful besides opaque fills,
     // which cost no more than putting the picture back (a board's clears and background).

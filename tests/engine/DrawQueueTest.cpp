@@ -82,6 +82,27 @@ class DrawQueueTest : public ::testing::Test {
         const uint8_t* p = px.data() + (size_t(y) * 64 + x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
+    // Draws the steps' frames in turn, then each again with nothing kept from an earlier frame:
+    // every picture shown must be the one drawn whole. Returns the pictures shown.
+    template <class Step, size_t N, class Draw>
+    std::vector<std::vector<uint8_t>> ExpectShownAsDrawnWhole(const Step (&steps)[N], Draw draw) {
+        std::vector<std::vector<uint8_t>> shown;
+        for (const Step& s : steps) shown.push_back(Frame(draw(s)));
+        for (size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(steps[i].name);
+            Display::RedrawNextFrame();
+            const std::vector<uint8_t> whole = Frame(draw(steps[i]));
+            int differing = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (At(shown[i], x, y) != At(whole, x, y) && differing++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+            EXPECT_EQ(differing, 0) << "the first at " << firstX << "," << firstY;
+        }
+        return shown;
+    }
 
     std::function<void()> draw_;
     int drawer_ = -1;
@@ -457,17 +478,7 @@ TEST_F(DrawQueueTest, FramesThatShareTheirFirstDrawingShowWhatDrawingThemWholeSh
             DrawFilledRect({s.redX, 10, 12, 30}, Rgb8(255, 0, 0, 140));
         };
     };
-    std::vector<std::vector<uint8_t>> shown;
-    for (const Step& s : steps) shown.push_back(Frame(draw(s)));
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(steps[i].name);
-        Display::RedrawNextFrame();
-        const std::vector<uint8_t> whole = Frame(draw(steps[i]));
-        ASSERT_EQ(shown[i].size(), whole.size());
-        int differing = 0;
-        for (size_t k = 0; k < whole.size(); ++k) differing += shown[i][k] != whole[k];
-        EXPECT_EQ(differing, 0);
-    }
+    const std::vector<std::vector<uint8_t>> shown = ExpectShownAsDrawnWhole(steps, draw);
     // The green piece shows once the cover over it has gone.
     EXPECT_EQ(At(shown[2], 10, 10), (Rgba{0, 200, 0, 255}));
 }
@@ -633,4 +644,38 @@ TEST_F(DrawQueueTest, DrawingPartlyUnderLaterCoversShowsAllItLeavesInSight) {
             for (int x = 0; x < 64; ++x)
                 ASSERT_EQ(At(px, x, y), hidden(x, y) ? green : At(whole, x, y)) << x << "," << y;
     }
+}
+
+// A screen kept under a panel whose dimming comes after some changing drawing of the screen (a
+// button pressed as the panel opens): the dim is blended as the picture is put back wherever
+// that drawing cannot reach, and over what it drew after it; every frame must show what drawing
+// it whole shows.
+TEST_F(DrawQueueTest, ADimAfterChangingDrawingOverAKeptScreenShowsWhatDrawingItWholeShows) {
+    auto under = Pixels(64, 48, [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; });
+    struct Step {
+        const char* name;
+        std::vector<Rect> pressed;  // changing drawing between the kept screen and the dim
+        Rect dim;
+        int dimAlpha;
+    };
+    const std::vector<Rect> button{{40, 30, 12, 8}};
+    const Step steps[] = {
+        {"first", button, {0, 0, 64, 48}, 60},
+        {"the button darkens", {{40, 30, 12, 9}}, {0, 0, 64, 48}, 80},
+        {"the dim over part of the screen", {{41, 30, 12, 9}}, {2, 3, 60, 42}, 100},
+        {"the button across the dim's edge", {{55, 40, 12, 8}}, {2, 3, 60, 42}, 120},
+        {"two pieces far apart", {{4, 4, 6, 6}, {50, 36, 8, 8}}, {1, 1, 62, 46}, 140},
+        {"the button outside the dim", {{0, 0, 10, 10}}, {12, 12, 52, 36}, 160},
+        {"nothing between", {}, {0, 2, 64, 44}, 180},
+        {"the button back", button, {0, 2, 64, 44}, 200},
+    };
+    auto draw = [&](const Step& s) {
+        return [&] {
+            DrawTexture(*under, {}, {0, 0, 64, 48});
+            for (const Rect& r : s.pressed) DrawFilledRect(r, Rgb8(250, 250, 0, 200));
+            DrawFilledRect(s.dim, Rgb8(0, 0, 0, s.dimAlpha));
+            DrawFilledRect({20, 16, 24, 16}, Rgb8(255, 0, 0, s.dimAlpha));
+        };
+    };
+    ExpectShownAsDrawnWhole(steps, draw);
 }
