@@ -82,6 +82,7 @@ void Collider2D::setSharedMaterial(std::shared_ptr<PhysicsMaterial2D> material) 
         c->ResetRestitution();
         c->ResetRestitutionThreshold();
     }
+    if (attachedBody_) PhysicsWorld::Get().BodyEdited(attachedBody_);
 }
 
 void Collider2D::Rebuild() {
@@ -160,6 +161,7 @@ void Collider2D::Attach(Rigidbody2D* rb) {
     if (rb) {
         rb->colliders_.push_back(this);
         rb->ApplyMass();
+        pw.BodyEdited(rb);
     }
     pw.AddCollider(this);
 }
@@ -176,6 +178,7 @@ void Collider2D::Detach() {
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         attachedBody_->body_->DestroyFixture(fixture_);
         attachedBody_->ApplyMass();
+        pw.BodyEdited(attachedBody_);
     }
     fixture_ = nullptr;
     attachedBody_ = nullptr;

@@ -95,6 +95,7 @@ void Rigidbody2D::setBodyType(RigidbodyType2D type) {
     if (body_) {
         body_->SetType(ToB2(type));
         ApplyMass();
+        PhysicsWorld::Get().BodyEdited(this);
     }
 }
 
@@ -105,12 +106,16 @@ void Rigidbody2D::setMass(float mass) {
 
 void Rigidbody2D::setGravityScale(float scale) {
     gravityScale_ = scale;
-    if (body_) body_->SetGravityScale(scale);
+    if (!body_) return;
+    body_->SetGravityScale(scale);
+    PhysicsWorld::Get().BodyEdited(this);
 }
 
 void Rigidbody2D::setDrag(float drag) {
     drag_ = std::max(drag, 0.f);
-    if (body_) body_->SetLinearDamping(drag_);
+    if (!body_) return;
+    body_->SetLinearDamping(drag_);
+    PhysicsWorld::Get().BodyEdited(this);
 }
 
 void Rigidbody2D::setAngularDrag(float drag) {

@@ -61,6 +61,8 @@ TEST_F(PhysicsBallStepTest, WhichBodiesTakeTheBallStep) {
              b->AddComponent<BoxCollider2D>()->setSize({0.1f, 0.1f});
          },
          0},
+        {"its collider disabled", [](GameObject* b) { b->GetComponent<Collider2D>()->setEnabled(false); }, 0},
+        {"a second collider as added", [](GameObject* b) { b->AddComponent<BoxCollider2D>(); }, 0},
         {"alone on a layer that meets itself",
          [](GameObject*) { Physics2D::IgnoreLayerCollision(12, 12, false); }, 1},
         {"beside a ball of its layer that meets itself",
@@ -93,13 +95,63 @@ TEST_F(PhysicsBallStepTest, WhichBodiesTakeTheBallStep) {
          },
          1},
     };
+    // Made before the first step, and after one: what a body was is not kept past a change.
+    for (bool afterAStep : {false, true})
+        for (const Case& c : cases) {
+            Physics2D::ResetSettings();
+            Physics2D::setGravity({0, 0});
+            Physics2D::IgnoreLayerCollision(12, 12);
+            GameObject* ball = Ball({0, 0}, {1, 0}, 12);
+            if (afterAStep) {
+                Step();
+                ASSERT_EQ(BallStepCount(), 1) << c.what;
+            }
+            c.change(ball);
+            Step();
+            EXPECT_EQ(BallStepCount(), c.balls) << c.what << (afterAStep ? ", after a step" : "");
+            World::Reset();
+        }
+}
+
+TEST_F(PhysicsBallStepTest, RadiusAndMaterialChangedInFlightAreMetAtTheNextHit) {
+    // A wall whose surface is at x = 1, bouncing nothing itself below 20 units/s; the ball starts
+    // at 0 moving right at 10 units/s and is changed after its first step.
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* ball)> change;
+        float speedX;  // after the hit
+    };
+    auto material = [](float bounciness, float threshold) {
+        return [=](GameObject* b) {
+            b->GetComponent<Collider2D>()->setSharedMaterial(
+                std::make_shared<PhysicsMaterial2D>(0.f, bounciness, threshold));
+        };
+    };
+    const Case cases[] = {
+        {"unchanged", [](GameObject*) {}, -10.f},
+        {"a larger radius", [](GameObject* b) { b->GetComponent<CircleCollider2D>()->setRadius(0.3f); },
+         -10.f},
+        {"half bounciness", material(0.5f, 0.f), -5.f},
+        {"a threshold above the speed", material(1.f, 20.f), 0.f},
+    };
     for (const Case& c : cases) {
-        Physics2D::ResetSettings();
-        Physics2D::setGravity({0, 0});
-        Physics2D::IgnoreLayerCollision(12, 12);
-        c.change(Ball({0, 0}, {1, 0}, 12));
+        Box("wall", {1.1f + kSkin, 0}, {0.2f, 4})
+            ->GetComponent<Collider2D>()
+            ->setSharedMaterial(std::make_shared<PhysicsMaterial2D>(0.f, 0.f, 20.f));
+        GameObject* ball = Ball({0, 0}, {10, 0});
+        auto* rb = ball->GetComponent<Rigidbody2D>();
+        auto* rec = ball->AddComponent<Recorder>();
         Step();
-        EXPECT_EQ(BallStepCount(), c.balls) << c.what;
+        ASSERT_EQ(BallStepCount(), 1) << c.what;
+        c.change(ball);
+        for (int i = 0; i < 10 && !rec->Count("enter"); ++i) Step();
+        ASSERT_EQ(rec->Count("enter"), 1) << c.what;
+        const Collision2D& hit = rec->entries[0].record;
+        ASSERT_EQ(hit.contactCount, 1) << c.what;
+        EXPECT_NEAR(hit.GetContact(0).point.x, 1.f, 1e-5f) << c.what;
+        EXPECT_NEAR(rb->velocity().x, c.speedX, 1e-5f) << c.what;
+        const float radius = ball->GetComponent<CircleCollider2D>()->radius();
+        EXPECT_LT(rb->position().x, 1.f - radius + 1e-5f) << c.what << ": the ball stays clear of the wall";
         World::Reset();
     }
 }

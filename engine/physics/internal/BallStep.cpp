@@ -108,16 +108,24 @@ bool SweepToi(const auto& s, double r, double x, double y, double dx, double dy,
 
 }  // namespace
 
-bool PhysicsWorld::IsBallCandidate(const Rigidbody2D* rb) const {
+void PhysicsWorld::ReadBody(const Rigidbody2D* rb, BodyInfo& info) {
     const b2Body* b = rb->body_;
-    if (!ballStepEnabled || rb->type_ != RigidbodyType2D::Dynamic || rb->colliders_.size() != 1) return false;
-    if (b->GetLinearDamping() != 0) return false;
-    b2Vec2 g = world_->GetGravity();
-    if (b->GetGravityScale() != 0 && (g.x != 0 || g.y != 0)) return false;
-    const b2Fixture* f = rb->colliders_.front()->fixture_;
-    if (f->IsSensor() || f->GetFriction() != 0 || f->GetType() != b2Shape::e_circle) return false;
+    info = {};
+    info.known = true;
+    info.type = b->GetType();
+    info.gravityFree = b->GetGravityScale() == 0;
+    if (rb->type_ != RigidbodyType2D::Dynamic || rb->colliders_.size() != 1) return;
+    if (b->GetLinearDamping() != 0) return;
+    const Collider2D* c = rb->colliders_.front();
+    const b2Fixture* f = c->fixture_;
+    if (f->IsSensor() || f->GetFriction() != 0 || f->GetType() != b2Shape::e_circle) return;
     const auto* circle = static_cast<const b2CircleShape*>(f->GetShape());
-    return circle->m_p.x == 0 && circle->m_p.y == 0;
+    if (circle->m_p.x != 0 || circle->m_p.y != 0) return;
+    info.candidate = true;
+    info.layer = c->gameObject()->layer();
+    info.radius = circle->m_radius;
+    info.bounce = f->GetRestitution();
+    info.threshold = f->GetRestitutionThreshold();
 }
 
 void PhysicsWorld::SelectBalls() {
@@ -125,18 +133,23 @@ void PhysicsWorld::SelectBalls() {
     // but its own layer when it is alone there.
     uint32_t others = 0;
     int candidatesOn[32] = {};
+    const b2Vec2 g = world_->GetGravity();
+    const bool gravity = g.x != 0 || g.y != 0;
     scratchCandidates_.resize(bodies_.size());
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody2D* rb = bodies_[i];
-        const b2Body* b = rb->body_;
-        const bool candidate = IsBallCandidate(rb);
+        BodyInfo& info = bodyInfo_[i];
+        if (!info.known) ReadBody(rb, info);
+        const bool candidate = ballStepEnabled && info.candidate && (info.gravityFree || !gravity);
         scratchCandidates_[i] = candidate;
-        bool moving = b->GetType() == b2_dynamicBody ||
-                      (b->GetType() == b2_kinematicBody &&
-                       (b->GetLinearVelocity().LengthSquared() > 0 || b->GetAngularVelocity() != 0));
+        bool moving = info.type == b2_dynamicBody;
+        if (info.type == b2_kinematicBody) {
+            const b2Body* b = rb->body_;
+            moving = b->GetLinearVelocity().LengthSquared() > 0 || b->GetAngularVelocity() != 0;
+        }
         if (!moving) continue;
         if (candidate) {
-            int layer = rb->colliders_.front()->gameObject()->layer();
+            int layer = info.layer;
             if (static_cast<unsigned>(layer) < 32) ++candidatesOn[layer];
             continue;
         }
@@ -157,15 +170,23 @@ void PhysicsWorld::SelectBalls() {
     ballLayers_ = ballLayers;
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody2D* rb = bodies_[i];
+        const BodyInfo& info = bodyInfo_[i];
         bool ball = false;
         if (scratchCandidates_[i]) {
-            int layer = rb->colliders_.front()->gameObject()->layer();
+            int layer = info.layer;
             ball = static_cast<unsigned>(layer) < 32 && ((ballLayers >> layer) & 1u);
         }
         if (ball && rb->fastIndex_ < 0)
             EnterBallStep(rb);
         else if (!ball && rb->fastIndex_ >= 0)
             LeaveBallStep(rb);
+        if (ball) {
+            BallState& s = balls_[rb->fastIndex_];
+            s.layer = info.layer;
+            s.radius = info.radius;
+            s.bounce = info.bounce;
+            s.threshold = info.threshold;
+        }
     }
 }
 
@@ -414,7 +435,7 @@ void PhysicsWorld::GatherShapes(int layer, double x0, double y0, double x1, doub
 }
 
 void PhysicsWorld::LeaveTouching(BallState& ball, double x, double y, double radius) {
-    int layer = ball.collider->gameObject()->layer();
+    const int layer = ball.layer;
     for (size_t i = 0; i < ball.touching.size();) {
         Collider2D* other = ball.touching[i].other;
         int si = other->sweepIndex_;
@@ -470,10 +491,9 @@ void PhysicsWorld::StepBall(BallState& ball, float dt) {
     float w = body->GetAngularVelocity() * (1.f / (1.f + dt * body->GetAngularDamping()));
     float angle = body->GetAngle() + dt * w;
 
-    const b2Fixture* fixture = ball.collider->fixture_;
-    double r = fixture->GetShape()->m_radius;
-    float ballBounce = fixture->GetRestitution(), ballThreshold = fixture->GetRestitutionThreshold();
-    int layer = ball.collider->gameObject()->layer();
+    const double r = ball.radius;
+    const float ballBounce = ball.bounce, ballThreshold = ball.threshold;
+    const int layer = ball.layer;
     scratchTouched_.clear();
     ballHold_ = {};
     double x = ball.x, y = ball.y, rest = 1;  // rest: the part of the step still to move

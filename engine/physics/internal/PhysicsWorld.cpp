@@ -95,6 +95,7 @@ void PhysicsWorld::AddBody(Rigidbody2D* rb) {
     rb->worldIndex_ = static_cast<int>(bodies_.size());
     bodies_.push_back(rb);
     bodyChanged_.push_back(1);
+    bodyInfo_.emplace_back();
     rb->gameObject()->transform().MarkFollowed();
     ++bodiesAdded_;
 }
@@ -108,6 +109,8 @@ void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
     bodies_.pop_back();
     bodyChanged_[i] = bodyChanged_.back();
     bodyChanged_.pop_back();
+    bodyInfo_[i] = bodyInfo_.back();
+    bodyInfo_.pop_back();
     rb->worldIndex_ = -1;
 }
 
@@ -223,6 +226,7 @@ void PhysicsWorld::SyncBeforeStep() {
         if (go->layer() != c->syncedLayer_ || matrixDirty_) {
             c->syncedLayer_ = go->layer();
             c->fixture_->Refilter();
+            if (c->attachedBody_) BodyEdited(c->attachedBody_);
         }
         const Transform::WorldPose w = go->transform().worldPose();
         if (!(w.scale == c->syncedScale_)) {

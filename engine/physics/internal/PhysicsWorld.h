@@ -86,6 +86,11 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     void RemoveBody(Rigidbody2D* rb);
     void AddCollider(Collider2D* c);
     void RemoveCollider(Collider2D* c);  // before its fixture is destroyed
+    // The body's type, drag or gravity scale, its colliders, or their material or layer changed:
+    // what the ball step kept of it is read again.
+    void BodyEdited(const Rigidbody2D* rb) {
+        if (rb->worldIndex_ >= 0) bodyInfo_[rb->worldIndex_].known = false;
+    }
 
     // Queries honour the mask and the trigger setting.
     bool Accepts(const b2Fixture* f, int layerMask) const;
@@ -110,7 +115,8 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     // The ball step (BallStep.cpp).
     struct SweepShape;
     struct BallState;
-    bool IsBallCandidate(const Rigidbody2D* rb) const;
+    struct BodyInfo;
+    static void ReadBody(const Rigidbody2D* rb, BodyInfo& info);
     void SelectBalls();
     void EnterBallStep(Rigidbody2D* rb);
     void LeaveBallStep(Rigidbody2D* rb);
@@ -158,6 +164,17 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     std::vector<Collider2D*> colliders_;
     // Set for those whose transforms changed since the last sync, by index in the two lists.
     std::vector<uint8_t> bodyChanged_, colliderChanged_;
+    // What the ball step reads of each body, by index in bodies_, kept until BodyEdited.
+    struct BodyInfo {
+        bool known = false;
+        bool candidate = false;  // a ball unless the world's settings say otherwise
+        bool gravityFree = false;
+        b2BodyType type = b2_staticBody;
+        // A candidate's collider: its layer, radius and material.
+        int layer = 0;
+        float radius = 0, bounce = 0, threshold = 0;
+    };
+    std::vector<BodyInfo> bodyInfo_;
     uint64_t bodiesAdded_ = 1;  // a new one may share a transform with another
     std::unordered_map<b2Contact*, Touch> touching_;
     // Trigger overlaps Box2D does not report (both bodies kinematic or static), keyed by the ids.
@@ -177,6 +194,8 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     struct BallState {
         Rigidbody2D* rb;
         Collider2D* collider;
+        int layer;  // copied from BodyInfo by SelectBalls
+        float radius, bounce, threshold;
         // Kept in double between steps so that bounces do not wear the speed down; the body holds
         // the float values written last, and a difference means the game set them.
         double x, y, vx, vy;
