@@ -679,3 +679,53 @@ TEST_F(DrawQueueTest, ADimAfterChangingDrawingOverAKeptScreenShowsWhatDrawingItW
     };
     ExpectShownAsDrawnWhole(steps, draw);
 }
+
+// A stretched, tinted copy drawn several times in one frame (a text's shadows) is sampled once
+// for all of them: each must blend as a copy sampled on its own does, over what the ones before
+// it drew, clipped or not, in the frame that first asks for it and in the frames after.
+TEST_F(DrawQueueTest, ACopyDrawnAgainInOneFrameBlendsAsOneSampledOnItsOwn) {
+    auto texels = [](int x, int y) {
+        return Rgba{30 * x, 250 - 40 * y, 90 + 10 * x, (x * 37 + y * 71) % 256};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Vec2> at;  // where each copy goes
+        Rect clip;             // of the second copy; zero: none
+        int blue;              // each case its own tint, so no copy is kept from an earlier case
+    };
+    const Case cases[] = {
+        {"twice apart", {{2, 2}, {30, 20}}, {}, 200},
+        {"three times overlapping", {{2, 2}, {4, 3}, {6, 4}}, {}, 190},
+        {"four shadows and past the edges", {{-5, 10}, {-3, 12}, {40, 30}, {42, 32}}, {}, 180},
+        {"the second clipped", {{2, 2}, {20, 10}}, {24, 12, 10, 9}, 170},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same texels in images of their own: each copy of them is sampled by itself.
+        std::vector<std::shared_ptr<Texture>> own;
+        for (size_t k = 0; k < c.at.size(); ++k) own.push_back(Pixels(8, 5, texels));
+        auto shared = Pixels(8, 5, texels);
+        auto draw = [&](bool alone) {
+            return [&, alone] {
+                DrawFilledRect({0, 0, 64, 48}, Rgb8(40, 90, 160));
+                for (size_t k = 0; k < c.at.size(); ++k) {
+                    if (k == 1 && c.clip.width > 0) PushClipRect(c.clip);
+                    std::vector<Vertex> v;
+                    std::vector<int> idx;
+                    Quad(v, idx, {c.at[k].x, c.at[k].y, 27, 14}, Rgb8(255, 230, c.blue, 200));
+                    DrawGeometry(alone ? own[k].get() : shared.get(), v, idx);
+                    if (k == 1 && c.clip.width > 0) PopClipRect();
+                }
+            };
+        };
+        Display::RedrawNextFrame();
+        const std::vector<uint8_t> expected = Frame(draw(true));
+        for (int f = 0; f < 2; ++f) {
+            Display::RedrawNextFrame();
+            const std::vector<uint8_t> px = Frame(draw(false));
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(At(px, x, y), At(expected, x, y)) << f << " " << x << "," << y;
+        }
+    }
+}
