@@ -86,10 +86,9 @@ class Rigidbody2D : public Component {
     float syncedRot_ = 0;
     Vec2 bodyPos_;
     float bodyAngle_ = 0;
-    // Whether this body and its colliders are all that follow its transform, as of the world's
-    // count of added bodies `soleAt_`.
+    // False once another body joined this one's object: then this body is not all that follows
+    // its transform.
     bool sole_ = false;
-    uint64_t soleAt_ = 0;
 };
 
 }  // namespace engine

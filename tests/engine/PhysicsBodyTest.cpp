@@ -165,6 +165,20 @@ TEST_F(PhysicsBodyTest, ChangesMadeBetweenStepsReachEveryBodyAndShapeBelowThem) 
              Step();
              EXPECT_NEAR(second->position().x, 0.3f, 1e-5f);
          }},
+        {"a body on an object that has one moves the other with it",
+         [] {
+             GameObject* crate = Box("crate", {0, 0}, {0.2f, 0.2f});
+             auto* first = crate->AddComponent<Rigidbody2D>();
+             first->setBodyType(RigidbodyType2D::Kinematic);
+             Step();
+             auto* mover = crate->AddComponent<Rigidbody2D>();
+             mover->setGravityScale(0);
+             mover->setVelocity({5, 0});
+             Step(3);
+             EXPECT_NEAR(crate->transform().position().x, 0.3f, 1e-5f);
+             Step();
+             EXPECT_NEAR(first->position().x, 0.3f, 1e-5f) << "synced at the start of the last step";
+         }},
         {"a layer set on the parent of a floor ends a resting contact",
          [] {
              Physics2D::IgnoreLayerCollision(12, 13, true);

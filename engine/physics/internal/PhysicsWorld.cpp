@@ -97,7 +97,12 @@ void PhysicsWorld::AddBody(Rigidbody2D* rb) {
     bodyChanged_.push_back(1);
     bodyInfo_.emplace_back();
     rb->gameObject()->transform().MarkFollowed();
-    ++bodiesAdded_;
+    // Bodies sharing an object share its transform; one left alone again stays marked shared,
+    // which only costs its write-back a relisting.
+    rb->sole_ = true;
+    for (const auto& comp : rb->gameObject()->components())
+        if (auto* other = TypeCast<Rigidbody2D>(comp.get()); other && other != rb && other->worldIndex_ >= 0)
+            rb->sole_ = other->sole_ = false;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody2D* rb) {
@@ -252,16 +257,6 @@ void PhysicsWorld::SyncBeforeStep() {
     for (Collider2D* c : scratchRebuild_) c->Rebuild();
 }
 
-void PhysicsWorld::FindSoleFollower(Rigidbody2D* rb) const {
-    // Colliders beside a body are fixed to the first body there and follow it, not the transform.
-    rb->soleAt_ = bodiesAdded_;
-    rb->sole_ = true;
-    for (const auto& comp : rb->gameObject()->components())
-        if (const auto* other = TypeCast<Rigidbody2D>(comp.get());
-            other && other != rb && other->worldIndex_ >= 0)
-            rb->sole_ = false;
-}
-
 void PhysicsWorld::WriteBackAfterStep() {
     for (Rigidbody2D* rb : bodies_) {
         rb->pendingForce_ = {};
@@ -278,7 +273,6 @@ void PhysicsWorld::WriteBackAfterStep() {
         t.setPosition({bp.x, bp.y, z});
         t.setRotation(ba * kRad2Deg);
         // What follows the transform is this body alone, and it takes the read-back below as synced.
-        if (rb->soleAt_ != bodiesAdded_) FindSoleFollower(rb);
         if (Transform::listedChanges().size() > listed && rb->sole_ && !t.followedBelow())
             Transform::UnlistFrom(listed, [](Transform*) { return true; });
         // What the transform reads back, so rounding in the hierarchy is not taken for a move.

@@ -135,8 +135,6 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
     void SyncBeforeStep();
     // Marks the bodies and colliders following `t` or a transform below it for the next sync.
     void MarkChanged(const Transform& t);
-    // Sets whether no other body follows the body's own transform.
-    void FindSoleFollower(Rigidbody2D* rb) const;
     void WriteBackAfterStep();
     void UpdateStaticTriggers();
     void Dispatch();
@@ -175,7 +173,6 @@ class PhysicsWorld : public b2ContactFilter, public b2ContactListener {
         float radius = 0, bounce = 0, threshold = 0;
     };
     std::vector<BodyInfo> bodyInfo_;
-    uint64_t bodiesAdded_ = 1;  // a new one may share a transform with another
     std::unordered_map<b2Contact*, Touch> touching_;
     // Trigger overlaps Box2D does not report (both bodies kinematic or static), keyed by the ids.
     std::unordered_map<uint64_t, StaticPair> staticPairs_;
