@@ -172,8 +172,6 @@ struct Sampled {
     std::vector<RowShape> rows;    // h, once kept
     int64_t lastUsed = 0;
     int64_t lastSeen = -1;  // the drawn frame that last asked for it
-    size_t lastAsker = 0;   // the queue index of the command that last asked
-    bool once = false;      // kept for commands asking again in one frame, not yet asked in another
 };
 
 // A stretch of a sampled row: `n` texels from byte `src` of the texture row onward, or one
@@ -219,7 +217,6 @@ struct DrawState {
     std::vector<SampledKey> askedBefore, askedNow;
     int64_t drawnFrames = 0;
     size_t sampledBytes = 0;
-    size_t running = 0;  // the queue index of the command being run
 };
 
 DrawState& D() {
@@ -942,14 +939,10 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     if (int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
         Sampled& e = d.sampled[key];
         if (e.lastSeen < 0) d.askedNow.push_back(key);
-        // Another command of this frame asked for the same copy (a text's shadows): sampled once.
-        const bool again = e.lastSeen == d.drawnFrames && e.lastAsker != d.running;
         if (!e.pixels.empty()) {
             e.lastUsed = GetBackend().renderedFrames;
-            e.once = e.once && e.lastSeen == d.drawnFrames;
             kept = &e;
-        } else if (e.lastSeen == d.drawnFrames - 1 || again) {
-            e.once = again;
+        } else if (e.lastSeen == d.drawnFrames - 1) {
             e.pixels.Make(size_t(dst.w) * dst.h);
             SampleColumns(c, dst, dst.x, dst.w, d.columns, d.spans);
             uint32_t* out = e.pixels.data();
@@ -970,7 +963,6 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
             kept = &e;
         }
         e.lastSeen = d.drawnFrames;
-        e.lastAsker = d.running;
     }
     if (kept && c.opaque) {
         BlendSampled(c, *surface, area, kept->pixels.data() + size_t(area.y - dst.y) * dst.w + (area.x - dst.x),
@@ -1170,7 +1162,6 @@ void RunRange(const Queue& q, size_t begin, size_t end) {
             // The parts of it that later opaque drawing leaves to be seen, each clipped to its own.
             Command part = q.commands[i];
             part.clipped = true;
-            D().running = i;
             for (; at != parts.end() && at->first == i; ++at) {
                 part.clip = at->second;
                 ApplyClip(r, part, clipped, clip);
@@ -1179,7 +1170,6 @@ void RunRange(const Queue& q, size_t begin, size_t end) {
             continue;
         }
         ApplyClip(r, q.commands[i], clipped, clip);
-        D().running = i;
         Run(r, q, q.commands[i], software);
     }
     SDL_RenderSetClipRect(r, nullptr);
@@ -1338,11 +1328,9 @@ void TrimSampled(int64_t now, bool drawn) {
         d.sampledBytes -= it->second.pixels.size() * 4;
         return d.sampled.erase(it);
     };
-    // A copy asked for in neither of the last two drawn frames will not be kept next frame, nor
-    // one kept for the repeats of a single frame that the last frame did not ask for.
+    // A copy asked for in neither of the last two drawn frames will not be kept next frame.
     auto stale = [&](const Sampled& e) {
-        return e.pixels.empty() || e.once ? e.lastSeen < d.drawnFrames - 1
-                                          : now - e.lastUsed > kScaledKeepFrames;
+        return e.pixels.empty() ? e.lastSeen < d.drawnFrames - 1 : now - e.lastUsed > kScaledKeepFrames;
     };
     if (drawn) {
         for (const SampledKey& k : d.askedBefore)
