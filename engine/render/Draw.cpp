@@ -726,9 +726,19 @@ void SampleColumns(const Command& c, const IRect& dst, int x0, int w, std::vecto
                    std::vector<Span>& spans) {
     const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0;
     columns.resize(size_t(w));
+    // Texel (2 * (x0 + x - dst.x) + 1) * src.w / (2 * dst.w), stepped along without a division.
+    const int64_t den = 2 * int64_t(dst.w), step = 2 * int64_t(c.src.w);
+    const int64_t num = int64_t(2 * (x0 - dst.x) + 1) * c.src.w;
+    int64_t i = num / den, rem = num % den;
+    const int64_t stepWhole = step / den, stepRem = step % den;
     for (int x = 0; x < w; ++x) {
-        int64_t i = (int64_t(2 * (x0 + x - dst.x) + 1) * c.src.w) / (2 * dst.w);
         columns[size_t(x)] = 4 * (c.src.x + int(flipX ? c.src.w - 1 - i : i));
+        i += stepWhole;
+        rem += stepRem;
+        if (rem >= den) {
+            ++i;
+            rem -= den;
+        }
     }
     // Near its own size or stretched, a row is a few runs of neighbouring or repeated texels,
     // copied or filled whole; a row of scattered texels is gathered one by one.
@@ -784,9 +794,14 @@ void TintRow(uint32_t* px, size_t n, uint32_t tint) {
     for (; x < n; ++x) px[x] = TintPixel(px[x], tint);
 }
 
-// The tinted texels of texture row `srcRow` at the given columns (as spans when there are any).
+// A white tint leaves the colour as it is (v * 255 / 255 is v), so only its alpha need be applied,
+// and the blend does that.
+bool WhiteTint(const Command& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+// The tinted texels of texture row `srcRow` at the given columns (as spans when there are any);
+// under a white tint, `untintedWhite` leaves them as they are, for a blend that applies its alpha.
 void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector<int>& columns,
-               const std::vector<Span>& spans, uint32_t* out) {
+               const std::vector<Span>& spans, uint32_t* out, bool untintedWhite = false) {
     const uint8_t* row = t.pixels().data() + size_t(srcRow) * t.width() * 4;
     if (spans.empty()) {
         for (size_t x = 0; x < columns.size(); ++x) std::memcpy(out + x, row + columns[x], 4);
@@ -801,49 +816,71 @@ void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector
             }
         }
     }
-    if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return;
+    if (WhiteTint(c) && (c.a == 255 || untintedWhite)) return;
     const uint8_t m[4] = {c.r, c.g, c.b, c.a};
     uint32_t tint;
     std::memcpy(&tint, m, 4);
     TintRow(out, columns.size(), tint);
 }
 
+// floor(a * m / 255) for bytes a and m, as TintPixel gives it.
+inline unsigned TintAlpha(unsigned a, unsigned m) {
+    const unsigned x = a * m;
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
 // One row of tinted texels blended onto the target, four pixels at a time where the machine
 // has SSE2; each pixel as BlendPixel gives it (a = 255 and a = 0 come out as copy and skip).
-void BlendRow(const uint32_t* s, uint8_t* d, int n) {
+// `alphaTint` below 255 is a white tint not yet applied: each texel's alpha is tinted first.
+void BlendRow(const uint32_t* s, uint8_t* d, int n, unsigned alphaTint = 255) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-    const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
-    // Two pixels in 16-bit lanes: each one's alpha spread over its four lanes, and the source
-    // taken with 255 for its alpha.
-    auto blend = [&](__m128i src, __m128i opaqueSrc, __m128i dst) {
-        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
-        __m128i inv = _mm_sub_epi16(full, a);
-        return Div255(_mm_add_epi16(_mm_mullo_epi16(opaqueSrc, a), _mm_mullo_epi16(dst, inv)));
-    };
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), opaque = _mm_set1_epi32(255);
+    const __m128i tint = _mm_set1_epi32(int(alphaTint));
+    // The source is taken with 255 for its alpha.
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    // A piece's texels mostly share one alpha: four in a row with the alpha of the last four
+    // that shared one reuse its tinted, spread lanes instead of making their own.
+    __m128i runAlpha32 = _mm_set1_epi32(-1), runAlpha = zero, runInverse = full;
     for (; x + 4 <= n; x += 4) {
-        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        // Four opaque texels are copied and four clear ones skipped, without reading the target.
-        const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), alphaByte));
-        if (alphas == 0xffff) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), src);
-            continue;
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i texelAlpha = _mm_srli_epi32(src, 24);
+        __m128i alo = runAlpha, ahi = runAlpha, ilo = runInverse, ihi = runInverse;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(texelAlpha, runAlpha32)) != 0xffff) {
+            const __m128i a32 = alphaTint == 255 ? texelAlpha : Div255(_mm_mullo_epi16(texelAlpha, tint));
+            // Four opaque texels are copied and four clear ones skipped, without reading the target.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, opaque)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), src);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xffff) continue;
+            // Each pixel's alpha over its four 16-bit lanes, two pixels a half.
+            const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+            alo = _mm_unpacklo_epi32(a16, a16);
+            ahi = _mm_unpackhi_epi32(a16, a16);
+            ilo = _mm_sub_epi16(full, alo);
+            ihi = _mm_sub_epi16(full, ahi);
+            const __m128i first = _mm_shuffle_epi32(texelAlpha, 0);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(texelAlpha, first)) == 0xffff) {
+                runAlpha32 = first;
+                runAlpha = alo;
+                runInverse = ilo;
+            }
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), zero)) == 0xffff) continue;
-        __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
-        __m128i opaqueSrc = _mm_or_si128(src, alphaByte);
-        __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(opaqueSrc, zero),
-                           _mm_unpacklo_epi8(dst, zero));
-        __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(opaqueSrc, zero),
-                           _mm_unpackhi_epi8(dst, zero));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+        auto blend = [&](__m128i sv, __m128i dv, __m128i a, __m128i inv) {
+            return Div255(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(sv, alphaLane), a), _mm_mullo_epi16(dv, inv)));
+        };
+        const __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero), alo, ilo);
+        const __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero), ahi, ihi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (; x < n; ++x) {
         uint32_t q;
         std::memcpy(&q, d + 4 * x, 4);
-        q = BlendPixel(s[x] | 0xff000000u, q, s[x] >> 24);
+        q = BlendPixel(s[x] | 0xff000000u, q, TintAlpha(s[x] >> 24, alphaTint));
         std::memcpy(d + 4 * x, &q, 4);
     }
 }
@@ -894,14 +931,15 @@ void BlendKept(SDL_Surface& surface, const IRect& area, const IRect& dst, const 
 
 // Tinted texels blended onto the surface's `area`: the renderer's own blend, the source over
 // the destination times 1 - alpha; an opaque copy writes its texels as they are.
-void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride) {
+void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride,
+                  unsigned alphaTint = 255) {
     for (int y = 0; y < area.h; ++y) {
         const uint32_t* s = src + size_t(y) * stride;
         uint8_t* row = static_cast<uint8_t*>(surface.pixels) + size_t(area.y + y) * surface.pitch + size_t(area.x) * 4;
         if (c.opaque) {
             std::memcpy(row, s, size_t(area.w) * 4);
         } else {
-            BlendRow(s, row, area.w);
+            BlendRow(s, row, area.w, alphaTint);
         }
     }
 }
@@ -970,17 +1008,19 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     } else if (kept) {
         BlendKept(*surface, area, dst, *kept);
     } else {
-        // Sampled a row at a time into a scratch row, then blended as a kept copy is.
+        // Sampled a row at a time into a scratch row, then blended as a kept copy is; a white
+        // tint's alpha is applied by the blend.
         std::vector<uint32_t>& row = d.sampledRow;
         row.resize(size_t(area.w));
         SampleColumns(c, dst, area.x, area.w, d.columns, d.spans);
+        const unsigned alphaTint = WhiteTint(c) ? c.a : 255;
         for (int y = area.y, last = -1; y < area.y + area.h; ++y) {
             // The scratch row still holds the last row's pixels when it shows the same texture row.
             if (const int srcRow = SourceRow(c, dst, y); srcRow != last) {
-                SampleRow(c, *t, srcRow, d.columns, d.spans, row.data());
+                SampleRow(c, *t, srcRow, d.columns, d.spans, row.data(), true);
                 last = srcRow;
             }
-            BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w);
+            BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w, alphaTint);
         }
     }
     SDL_UnlockSurface(surface);

@@ -729,3 +729,44 @@ TEST_F(DrawQueueTest, ACopyDrawnAgainInOneFrameBlendsAsOneSampledOnItsOwn) {
         }
     }
 }
+
+// A tinted copy blends every pixel exactly: tinted texel t, its alpha a, target d give
+// floor((t * a + d * (255 - a)) / 255) over an opaque target. Alphas come in runs
+// that end inside a group of four, opaque and clear runs among them, so a row blended a few
+// pixels at a time must not carry one pixel's alpha to the next.
+TEST_F(DrawQueueTest, ATintedCopyBlendsEachPixelByItsOwnAlpha) {
+    const int alphas[] = {77, 77, 77, 77, 77, 77, 77, 200, 200, 200, 255, 255, 255, 255, 255, 0,  0, 0,
+                          0,  0,  77, 77, 77, 13, 13, 13,  13,  13,  255, 0,   77,  77,  77,  77, 1, 254};
+    const int n = int(std::size(alphas));
+    auto texel = [&](int x, int y) {
+        return Rgba{(x * 53 + y * 17) % 256, 255 - x * 7, (x * 29 + 90) % 256, alphas[x]};
+    };
+    auto sprite = Pixels(n, 3, texel);
+    auto under = [](int x, int y) { return Rgba{x * 4, y * 5, 255 - x * 3, 255}; };
+    auto background = Pixels(64, 48, under);
+    struct Case {
+        const char* name;
+        Rgba tint;
+    };
+    const Case cases[] = {{"white, translucent", {255, 255, 255, 231}},
+                          {"coloured, translucent", {5, 8, 26, 197}},
+                          {"coloured, opaque", {200, 120, 255, 255}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> px = Frame([&] {
+            DrawTexture(*background, {}, {0, 0, 64, 48});
+            DrawTexture(*sprite, {}, {3, 5, float(n), 3}, Rgb8(c.tint[0], c.tint[1], c.tint[2], c.tint[3]));
+        });
+        for (int y = 5; y < 8; ++y)
+            for (int x = 3; x < 3 + n; ++x) {
+                const Rgba t = texel(x - 3, y - 5), d = under(x, y);
+                Rgba tinted;
+                for (int k = 0; k < 4; ++k) tinted[k] = t[k] * c.tint[k] / 255;
+                const int a = tinted[3];
+                const Rgba want{(tinted[0] * a + d[0] * (255 - a)) / 255,
+                                (tinted[1] * a + d[1] * (255 - a)) / 255,
+                                (tinted[2] * a + d[2] * (255 - a)) / 255, 255};
+                ASSERT_EQ(At(px, x, y), want) << x << "," << y;
+            }
+    }
+}
