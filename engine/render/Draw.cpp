@@ -794,14 +794,9 @@ void TintRow(uint32_t* px, size_t n, uint32_t tint) {
     for (; x < n; ++x) px[x] = TintPixel(px[x], tint);
 }
 
-// A white tint leaves the colour as it is (v * 255 / 255 is v), so only its alpha need be applied,
-// and the blend does that.
-bool WhiteTint(const Command& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
-
-// The tinted texels of texture row `srcRow` at the given columns (as spans when there are any);
-// under a white tint, `untintedWhite` leaves them as they are, for a blend that applies its alpha.
+// The tinted texels of texture row `srcRow` at the given columns (as spans when there are any).
 void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector<int>& columns,
-               const std::vector<Span>& spans, uint32_t* out, bool untintedWhite = false) {
+               const std::vector<Span>& spans, uint32_t* out) {
     const uint8_t* row = t.pixels().data() + size_t(srcRow) * t.width() * 4;
     if (spans.empty()) {
         for (size_t x = 0; x < columns.size(); ++x) std::memcpy(out + x, row + columns[x], 4);
@@ -816,71 +811,49 @@ void SampleRow(const Command& c, const Texture& t, int srcRow, const std::vector
             }
         }
     }
-    if (WhiteTint(c) && (c.a == 255 || untintedWhite)) return;
+    if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) return;
     const uint8_t m[4] = {c.r, c.g, c.b, c.a};
     uint32_t tint;
     std::memcpy(&tint, m, 4);
     TintRow(out, columns.size(), tint);
 }
 
-// floor(a * m / 255) for bytes a and m, as TintPixel gives it.
-inline unsigned TintAlpha(unsigned a, unsigned m) {
-    const unsigned x = a * m;
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
 // One row of tinted texels blended onto the target, four pixels at a time where the machine
 // has SSE2; each pixel as BlendPixel gives it (a = 255 and a = 0 come out as copy and skip).
-// `alphaTint` below 255 is a white tint not yet applied: each texel's alpha is tinted first.
-void BlendRow(const uint32_t* s, uint8_t* d, int n, unsigned alphaTint = 255) {
+void BlendRow(const uint32_t* s, uint8_t* d, int n) {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), opaque = _mm_set1_epi32(255);
-    const __m128i tint = _mm_set1_epi32(int(alphaTint));
-    // The source is taken with 255 for its alpha.
-    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    // A piece's texels mostly share one alpha: four in a row with the alpha of the last four
-    // that shared one reuse its tinted, spread lanes instead of making their own.
-    __m128i runAlpha32 = _mm_set1_epi32(-1), runAlpha = zero, runInverse = full;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i alphaByte = _mm_set1_epi32(int(0xff000000u));
+    // Two pixels in 16-bit lanes: each one's alpha spread over its four lanes, and the source
+    // taken with 255 for its alpha.
+    auto blend = [&](__m128i src, __m128i opaqueSrc, __m128i dst) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
+        __m128i inv = _mm_sub_epi16(full, a);
+        return Div255(_mm_add_epi16(_mm_mullo_epi16(opaqueSrc, a), _mm_mullo_epi16(dst, inv)));
+    };
     for (; x + 4 <= n; x += 4) {
-        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        const __m128i texelAlpha = _mm_srli_epi32(src, 24);
-        __m128i alo = runAlpha, ahi = runAlpha, ilo = runInverse, ihi = runInverse;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(texelAlpha, runAlpha32)) != 0xffff) {
-            const __m128i a32 = alphaTint == 255 ? texelAlpha : Div255(_mm_mullo_epi16(texelAlpha, tint));
-            // Four opaque texels are copied and four clear ones skipped, without reading the target.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, opaque)) == 0xffff) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), src);
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a32, zero)) == 0xffff) continue;
-            // Each pixel's alpha over its four 16-bit lanes, two pixels a half.
-            const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
-            alo = _mm_unpacklo_epi32(a16, a16);
-            ahi = _mm_unpackhi_epi32(a16, a16);
-            ilo = _mm_sub_epi16(full, alo);
-            ihi = _mm_sub_epi16(full, ahi);
-            const __m128i first = _mm_shuffle_epi32(texelAlpha, 0);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(texelAlpha, first)) == 0xffff) {
-                runAlpha32 = first;
-                runAlpha = alo;
-                runInverse = ilo;
-            }
+        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        // Four opaque texels are copied and four clear ones skipped, without reading the target.
+        const int alphas = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), alphaByte));
+        if (alphas == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), src);
+            continue;
         }
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
-        auto blend = [&](__m128i sv, __m128i dv, __m128i a, __m128i inv) {
-            return Div255(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(sv, alphaLane), a), _mm_mullo_epi16(dv, inv)));
-        };
-        const __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero), alo, ilo);
-        const __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero), ahi, ihi);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaByte), zero)) == 0xffff) continue;
+        __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+        __m128i opaqueSrc = _mm_or_si128(src, alphaByte);
+        __m128i lo = blend(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(opaqueSrc, zero),
+                           _mm_unpacklo_epi8(dst, zero));
+        __m128i hi = blend(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(opaqueSrc, zero),
+                           _mm_unpackhi_epi8(dst, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (; x < n; ++x) {
         uint32_t q;
         std::memcpy(&q, d + 4 * x, 4);
-        q = BlendPixel(s[x] | 0xff000000u, q, TintAlpha(s[x] >> 24, alphaTint));
+        q = BlendPixel(s[x] | 0xff000000u, q, s[x] >> 24);
         std::memcpy(d + 4 * x, &q, 4);
     }
 }
@@ -931,15 +904,14 @@ void BlendKept(SDL_Surface& surface, const IRect& area, const IRect& dst, const 
 
 // Tinted texels blended onto the surface's `area`: the renderer's own blend, the source over
 // the destination times 1 - alpha; an opaque copy writes its texels as they are.
-void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride,
-                  unsigned alphaTint = 255) {
+void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, const uint32_t* src, int stride) {
     for (int y = 0; y < area.h; ++y) {
         const uint32_t* s = src + size_t(y) * stride;
         uint8_t* row = static_cast<uint8_t*>(surface.pixels) + size_t(area.y + y) * surface.pitch + size_t(area.x) * 4;
         if (c.opaque) {
             std::memcpy(row, s, size_t(area.w) * 4);
         } else {
-            BlendRow(s, row, area.w, alphaTint);
+            BlendRow(s, row, area.w);
         }
     }
 }
@@ -1008,19 +980,17 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     } else if (kept) {
         BlendKept(*surface, area, dst, *kept);
     } else {
-        // Sampled a row at a time into a scratch row, then blended as a kept copy is; a white
-        // tint's alpha is applied by the blend.
+        // Sampled a row at a time into a scratch row, then blended as a kept copy is.
         std::vector<uint32_t>& row = d.sampledRow;
         row.resize(size_t(area.w));
         SampleColumns(c, dst, area.x, area.w, d.columns, d.spans);
-        const unsigned alphaTint = WhiteTint(c) ? c.a : 255;
         for (int y = area.y, last = -1; y < area.y + area.h; ++y) {
             // The scratch row still holds the last row's pixels when it shows the same texture row.
             if (const int srcRow = SourceRow(c, dst, y); srcRow != last) {
-                SampleRow(c, *t, srcRow, d.columns, d.spans, row.data(), true);
+                SampleRow(c, *t, srcRow, d.columns, d.spans, row.data());
                 last = srcRow;
             }
-            BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w, alphaTint);
+            BlendSampled(c, *surface, {area.x, y, area.w, 1}, row.data(), area.w);
         }
     }
     SDL_UnlockSurface(surface);

@@ -733,7 +733,7 @@ TEST_F(DrawQueueTest, ACopyDrawnAgainInOneFrameBlendsAsOneSampledOnItsOwn) {
 // A tinted copy blends every pixel exactly: tinted texel t, its alpha a, target d give
 // floor((t * a + d * (255 - a)) / 255) over an opaque target. Alphas come in runs
 // that end inside a group of four, opaque and clear runs among them, so a row blended a few
-// pixels at a time must not carry one pixel's alpha to the next.
+// pixels at a time must neither copy nor skip a pixel that one of its group would allow.
 TEST_F(DrawQueueTest, ATintedCopyBlendsEachPixelByItsOwnAlpha) {
     const int alphas[] = {77, 77, 77, 77, 77, 77, 77, 200, 200, 200, 255, 255, 255, 255, 255, 0,  0, 0,
                           0,  0,  77, 77, 77, 13, 13, 13,  13,  13,  255, 0,   77,  77,  77,  77, 1, 254};
