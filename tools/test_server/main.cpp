@@ -355,6 +355,9 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // A body sent after its headers would otherwise wait for the client's delayed
+    // acknowledgement, about 40 ms: hundreds of frames of a headless run.
+    server.set_tcp_nodelay(true);
     server.set_pre_routing_handler(PreRoute);
     server.Get("/__control", HandleControl);
     server.Get("/__stats", HandleStats);
