@@ -125,6 +125,8 @@ void MTaskPanel::DoStart() {
     if (!MV) return;
     engine::ScrollRect* scroll = MV->scroll_scrollrect();
     if (scroll && !scroll->content() && MV->content()) scroll->setContent(MV->content());
+    // Without it the list is held to the scroll view's own rect, which the viewport insets.
+    if (scroll && !scroll->viewport() && MV->viewport()) scroll->setViewport(MV->viewport());
     _content = engine::Ref<engine::RectTransform>(scroll ? scroll->content() : nullptr);
     if (engine::Button* back = MV->back_button()) {
         std::weak_ptr<VLogic> weak = weak_from_this();

@@ -18,8 +18,9 @@ class MTaskPanelView : public framework::VUIView {
     engine::ScrollRect* scroll_scrollrect() const {
         return GetField<engine::ScrollRect>("scroll_scrollrect");
     }
-    // The scroll view's content area, bound by path since templates cannot link it themselves.
+    // The scroll view's content area and viewport, bound by path since templates cannot link them.
     engine::RectTransform* content() const { return GetField<engine::RectTransform>("content"); }
+    engine::RectTransform* viewport() const { return GetField<engine::RectTransform>("viewport"); }
 };
 
 class MTaskCompView : public framework::VUIView {

@@ -328,4 +328,25 @@ TEST_F(TaskPanelTest, EveryOpeningBuildsFiveFreshItemsAndInitialisesTheChainsFir
     EXPECT_EQ(archive()->GameCoin(), coins + stars[0].reward);
 }
 
+TEST_F(TaskPanelTest, TheListStandsStillInItsViewportWhileThePanelOpens) {
+    ui_->OpenPanel<MTaskPanel>(false);  // animated
+    ASSERT_TRUE(StepUntil([&] { return panel_->isOpening(); }));
+    auto* view = panel_->GetView<MTaskPanelView>();
+    ASSERT_TRUE(view && view->viewport());
+    engine::RectTransform* content = Content()->gameObject()->GetComponent<engine::RectTransform>();
+    // The content's top edge and the viewport's, in canvas units.
+    auto top = [](engine::RectTransform* rt) {
+        engine::Vec2 corners[4];
+        rt->GetWorldCorners(corners);
+        return corners[1].y;
+    };
+    for (int frame = 0; frame < 90; ++frame) {
+        Step();
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(content->anchoredPosition().y, 0.f);
+        EXPECT_NEAR(top(content), top(view->viewport()), 1e-3f);
+    }
+    EXPECT_TRUE(panel_->isOpened());
+}
+
 }  // namespace
