@@ -41,6 +41,13 @@ struct TextureAccess {
     static uint64_t Serial(const Texture& t);
     // Queued drawing names `t`: it runs before `t` goes.
     static void MarkQueued(Texture& t);
+    // Whether queued drawing that has not run yet names `t`.
+    static bool Queued(const Texture& t);
+    // Its pixels, drawn on in place; Redrawn follows, before it is drawn again.
+    static std::vector<uint8_t>& Pixels(Texture& t);
+    // After its pixels changed: a new serial, its regions looked at again, the renderer's copy
+    // made again.
+    static void Redrawn(Texture& t);
     using Region = Texture::Region;
     // What the region (texture pixels) holds: whether it is opaque, whether of one colour.
     static const Region& Look(Texture& t, int x, int y, int w, int h);

@@ -181,8 +181,23 @@ struct Span {
     bool repeat;
 };
 
+// A group that fades or scales as one (a panel opening or closing): its drawing at its own size,
+// composed onto a picture of its own that is copied at the group's alpha and scale; where the
+// drawing changes from one frame to the next, the picture is composed again.
+struct GroupLayer {
+    const void* owner = nullptr;
+    Queue drawing;
+    IRect area;
+    std::shared_ptr<Texture> image;
+    int64_t lastUsed = 0;
+};
+
 struct DrawState {
     std::vector<Layer> layers;
+    std::vector<GroupLayer> groupLayers;
+    Queue outside;                   // the frame's queue while a group's drawing is recorded in its place
+    std::vector<Rect> outsideClips;  // and its clips
+    bool recording = false;
     std::vector<float> layerPixels;  // a layer being composed
     Queue queue;
     Queue last;  // the drawing the target holds
@@ -253,7 +268,9 @@ void SetColor(Command& c, SDL_Color col) {
 
 // Files the command unless nothing of it can show.
 void Push(Command c) {
-    IRect target{0, 0, GetBackend().width, GetBackend().height};
+    const int w = GetBackend().width, h = GetBackend().height;
+    // A group's picture reaches past the screen: scaled down, more of it shows.
+    IRect target = D().recording ? IRect{-w, -h, 3 * w, 3 * h} : IRect{0, 0, w, h};
     if (c.clipped) target = target.Intersect(c.clip);
     c.bounds = c.bounds.Intersect(target);
     if (c.bounds.Empty() || c.a == 0) return;
@@ -680,12 +697,9 @@ IRect FillArea(const Command& c, int w, int h) {
 
 // A translucent fill straight onto the off-screen surface: the software renderer blends fills
 // into this pixel layout a pixel at a time through its generic path, several times slower.
-bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = DirectTarget(r);
-    if (!surface) return false;
+bool BlendFillOnto(SDL_Surface* surface, const Command& c) {
     const IRect area = FillArea(c, surface->w, surface->h);
     if (area.Empty()) return true;
-    SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
     const Fade fade(c);
     for (int y = area.y; y < area.y + area.h; ++y) {
@@ -696,18 +710,26 @@ bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
     return true;
 }
 
+bool BlendFillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = DirectTarget(r);
+    if (!surface) return false;
+    SDL_RenderFlush(r);
+    return BlendFillOnto(surface, c);
+}
+
 // An opaque fill on whole pixels straight onto the off-screen surface, as the renderer writes
 // it (alpha included) but through the caches: the renderer's fill streams past them, so a
 // camera's clear left the next drawing to read the target back from memory.
-bool FillSurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = DirectTarget(r);
-    if (!surface) return false;
-    if (std::floor(c.dx) != c.dx || std::floor(c.dy) != c.dy || std::floor(c.dw) != c.dw || std::floor(c.dh) != c.dh)
-        return false;
+bool OnWholePixels(const Command& c) {
+    return std::floor(c.dx) == c.dx && std::floor(c.dy) == c.dy && std::floor(c.dw) == c.dw &&
+           std::floor(c.dh) == c.dh;
+}
+
+bool FillOnto(SDL_Surface* surface, const Command& c) {
+    if (!OnWholePixels(c)) return false;
     // On whole pixels the pixels it surely writes are all it writes.
     const IRect area = FillArea(c, surface->w, surface->h);
     if (area.Empty()) return true;
-    SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
     const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
     uint32_t pixel;
@@ -718,6 +740,13 @@ bool FillSurface(SDL_Renderer* r, const Command& c) {
     }
     SDL_UnlockSurface(surface);
     return true;
+}
+
+bool FillSurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = DirectTarget(r);
+    if (!surface || !OnWholePixels(c)) return false;
+    SDL_RenderFlush(r);
+    return FillOnto(surface, c);
 }
 
 // Texel offsets in a texture row of the columns `x0`..`x0 + w` of a nearest-sampled copy onto
@@ -919,19 +948,22 @@ void BlendSampled(const Command& c, SDL_Surface& surface, const IRect& area, con
 // A tinted, translucent or scaled copy straight onto the off-screen surface, sampling the
 // nearest texel at each pixel's centre as triangles do: the software renderer takes its slow
 // per-pixel path for all of these.
-bool CopySurface(SDL_Renderer* r, const Command& c) {
-    SDL_Surface* surface = DirectTarget(r);
+bool SamplesTexels(const Command& c) {
     const Texture* t = c.texture;
-    if (!surface || !t || c.angle != 0 || c.src.Empty() || c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > t->width() ||
-        c.src.y + c.src.h > t->height())
-        return false;
+    return t && c.angle == 0 && !c.src.Empty() && c.src.x >= 0 && c.src.y >= 0 &&
+           c.src.x + c.src.w <= t->width() && c.src.y + c.src.h <= t->height();
+}
+
+// `keep`: a copy drawn frame after frame may be kept sampled.
+bool CopyOnto(SDL_Surface* surface, const Command& c, bool keep) {
+    const Texture* t = c.texture;
+    if (!SamplesTexels(c)) return false;
     // Where the renderer itself would copy to: position and size without their fractions.
     const IRect dst{int(c.dx), int(c.dy), int(c.dw), int(c.dh)};
     if (dst.Empty()) return true;
     IRect area = dst.Intersect({0, 0, surface->w, surface->h});
     if (c.clipped) area = area.Intersect(c.clip);
     if (area.Empty()) return true;
-    SDL_RenderFlush(r);
     if (SDL_LockSurface(surface) != 0) return false;
     if (dst.w == c.src.w && dst.h == c.src.h && c.flip == SDL_FLIP_NONE && c.r == 255 && c.g == 255 &&
         c.b == 255 && c.a == 255) {
@@ -946,7 +978,7 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     const uint32_t tint = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
     const SampledKey key{c.serial, c.src, dst.w, dst.h, tint, c.flip};
     const Sampled* kept = nullptr;
-    if (int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
+    if (keep && int64_t(dst.w) * dst.h <= kSampledMaxPixels) {
         Sampled& e = d.sampled[key];
         if (e.lastSeen < 0) d.askedNow.push_back(key);
         if (!e.pixels.empty()) {
@@ -995,6 +1027,13 @@ bool CopySurface(SDL_Renderer* r, const Command& c) {
     }
     SDL_UnlockSurface(surface);
     return true;
+}
+
+bool CopySurface(SDL_Renderer* r, const Command& c) {
+    SDL_Surface* surface = DirectTarget(r);
+    if (!surface || !SamplesTexels(c)) return false;
+    SDL_RenderFlush(r);
+    return CopyOnto(surface, c, true);
 }
 
 void Run(SDL_Renderer* r, const Queue& q, const Command& c, bool software) {
@@ -1388,10 +1427,12 @@ void QueueFill(const Rect& rect, const Color& color) {
 
 void FlushDrawing() {
     auto& d = D();
-    if (d.queue.commands.empty()) return;
+    // While a group is recorded, the frame's own queue is the one waiting to run.
+    Queue& q = d.recording ? d.outside : d.queue;
+    if (q.commands.empty()) return;
     d.prefix.valid = false;
-    RunQueue(d.queue);
-    d.queue.Clear();
+    RunQueue(q);
+    q.Clear();
     ++GetBackend().queueRuns;
     d.flushedEarly = true;
 }
@@ -1410,6 +1451,7 @@ void EndFrameDrawing() {
     ++GetBackend().queueRuns;
     int64_t now = GetBackend().renderedFrames;
     std::erase_if(d.layers, [now](const Layer& l) { return now - l.lastUsed > kScaledKeepFrames; });
+    std::erase_if(d.groupLayers, [now](const GroupLayer& l) { return now - l.lastUsed > kScaledKeepFrames; });
     if (!same) {
         std::swap(d.wanted, d.wantedNow);
         d.wantedNow.clear();
@@ -1440,6 +1482,10 @@ void ResetDrawing() {
     d.scaled.clear();
     d.transient.clear();
     d.layers.clear();
+    d.groupLayers.clear();
+    d.outside.Clear();
+    d.outsideClips.clear();
+    d.recording = false;
     d.wanted.clear();
     d.wantedNow.clear();
     d.sampled.clear();
@@ -1587,6 +1633,168 @@ void PopClipRect() {
     auto& b = GetBackend();
     if (!b.renderer || b.clips.empty()) return;
     b.clips.pop_back();
+}
+
+namespace {
+
+// Whether the command draws onto a picture of its own as it does onto the software target.
+bool ComposesAlone(const Command& c) {
+    if (c.kind == Kind::Fill) return !c.opaque || OnWholePixels(c);
+    if (c.kind != Kind::Copy || !SamplesTexels(c)) return false;
+    return c.nearest || (int(c.dw) == c.src.w && int(c.dh) == c.src.h);
+}
+
+Command Moved(Command c, int x, int y) {
+    c.dx -= float(x);
+    c.dy -= float(y);
+    c.bounds = {c.bounds.x - x, c.bounds.y - y, c.bounds.w, c.bounds.h};
+    if (c.clipped) c.clip = {c.clip.x - x, c.clip.y - y, c.clip.w, c.clip.h};
+    return c;
+}
+
+// The drawing, lying over `area`, composed onto clear pixels within `part` (of the picture's
+// pixels); false when a command could not be drawn.
+// Drawn clipped to a part, each command gives there the pixels it gives drawn whole.
+bool Compose(const Queue& q, const IRect& area, const IRect& part, Texture& image) {
+    std::vector<uint8_t>& px = TextureAccess::Pixels(image);
+    for (int y = part.y; y < part.y + part.h; ++y)
+        std::memset(px.data() + (size_t(y) * area.w + part.x) * 4, 0, size_t(part.w) * 4);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(px.data(), area.w, area.h, 32, area.w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    bool ok = true;
+    for (const Command& c : q.commands) {
+        Command m = Moved(c, area.x, area.y);
+        if (m.bounds.Intersect(part).Empty()) continue;
+        m.clip = m.clipped ? m.clip.Intersect(part) : part;
+        m.clipped = true;
+        // Its pieces are drawn at the same size frame after frame, so they may be kept sampled.
+        ok = m.kind == Kind::Fill ? (m.opaque ? FillOnto(surface, m) : BlendFillOnto(surface, m))
+                                  : CopyOnto(surface, m, true);
+        if (!ok) break;
+    }
+    SDL_FreeSurface(surface);
+    // Blending onto clear pixels leaves each colour times its alpha; a texture holds it without.
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        uint8_t* p = px.data() + (size_t(y) * area.w + part.x) * 4;
+        for (int x = 0; x < part.w; ++x, p += 4) {
+            const unsigned a = p[3];
+            if (a == 255 || a == 0) continue;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255u, (p[k] * 255u + a / 2) / a));
+        }
+    }
+    TextureAccess::Redrawn(image);
+    return ok;
+}
+
+// What of the picture two drawings of it differ in: the pixels of the commands that differ, old
+// and new; the whole picture when they differ in length.
+IRect Changed(const std::vector<Command>& was, const std::vector<Command>& now, const IRect& area) {
+    if (was.size() != now.size()) return area;
+    IRect changed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (was[i] == now[i]) continue;
+        const IRect both = was[i].bounds.Union(now[i].bounds);
+        changed = changed.Empty() ? both : changed.Union(both);
+    }
+    return changed.Intersect(area);
+}
+
+}  // namespace
+
+bool BeginGroupLayer() {
+    auto& d = D();
+    if (!ActiveRenderer() || d.recording) return false;
+    d.recording = true;
+    // The clips around the group clip its picture, not the drawing in it.
+    std::swap(GetBackend().clips, d.outsideClips);
+    GetBackend().clips.clear();
+    std::swap(d.queue, d.outside);
+    d.queue.Clear();
+    return true;
+}
+
+bool EndGroupLayer(const void* owner, Vec2 pivot, Vec2 scale, float alpha) {
+    auto& d = D();
+    if (!d.recording) return false;
+    d.recording = false;
+    std::swap(d.queue, d.outside);
+    std::swap(GetBackend().clips, d.outsideClips);
+    Queue& drawing = d.outside;
+    const int64_t screen = int64_t(GetBackend().width) * GetBackend().height;
+    for (const Command& c : drawing.commands)
+        if (!ComposesAlone(c)) return false;
+    const uint8_t a = render_detail::ToSdl({1, 1, 1, alpha}).a;
+    auto scaled = [&](Command& c) {
+        c.dx = pivot.x + scale.x * (c.dx - pivot.x);
+        c.dy = pivot.y + scale.y * (c.dy - pivot.y);
+        c.dw *= scale.x;
+        c.dh *= scale.y;
+        c.bounds = Outer(c.dx, c.dy, c.dx + c.dw, c.dy + c.dh);
+    };
+    // A leading translucent fill over most of the screen (a dimming under a panel) is drawn as
+    // it is, at the group's alpha: the picture then holds only what lies over it, and the dim
+    // goes on as the screen under it is put back.
+    size_t first = 0;
+    while (first < drawing.commands.size()) {
+        const Command& c = drawing.commands[first];
+        if (c.kind != Kind::Fill || c.opaque || 2 * int64_t(c.bounds.w) * c.bounds.h < screen) break;
+        ++first;
+    }
+    std::vector<Command> dims(drawing.commands.begin(), drawing.commands.begin() + std::ptrdiff_t(first));
+    drawing.commands.erase(drawing.commands.begin(), drawing.commands.begin() + std::ptrdiff_t(first));
+    IRect area;
+    for (const Command& c : drawing.commands) area = area.Empty() ? c.bounds : area.Union(c.bounds);
+    if (int64_t(area.w) * area.h > 4 * screen) return false;
+    auto pushDims = [&] {
+        for (Command& c : dims) {
+            c.a = uint8_t(c.a * a / 255);
+            scaled(c);
+            Push(c);
+        }
+    };
+    if (area.Empty()) {
+        pushDims();
+        return true;
+    }
+    auto it = std::find_if(d.groupLayers.begin(), d.groupLayers.end(),
+                           [owner](const GroupLayer& l) { return l.owner == owner; });
+    if (it == d.groupLayers.end()) {
+        it = d.groupLayers.emplace(d.groupLayers.end());
+        it->owner = owner;
+    }
+    GroupLayer& layer = *it;
+    // A picture still to be drawn this frame is not drawn over.
+    const bool kept = layer.image && layer.area == area && !TextureAccess::Queued(*layer.image);
+    const IRect changed = kept ? Changed(layer.drawing.commands, drawing.commands, area) : area;
+    if (!changed.Empty()) {
+        if (!kept)
+            layer.image =
+                Texture::FromPixels(area.w, area.h, std::vector<uint8_t>(size_t(area.w) * area.h * 4));
+        layer.drawing.Clear();
+        const IRect part{changed.x - area.x, changed.y - area.y, changed.w, changed.h};
+        if (!layer.image || !Compose(drawing, area, part, *layer.image)) {
+            layer.image.reset();
+            return false;
+        }
+        layer.area = area;
+        layer.drawing.commands = drawing.commands;
+    }
+    layer.lastUsed = GetBackend().renderedFrames;
+    pushDims();
+    Command c = Base(Kind::Copy);
+    c.serial = TextureAccess::Serial(*layer.image);
+    c.texture = layer.image.get();
+    c.src = {0, 0, area.w, area.h};
+    c.dx = float(area.x);
+    c.dy = float(area.y);
+    c.dw = float(area.w);
+    c.dh = float(area.h);
+    scaled(c);
+    c.a = a;
+    c.nearest = true;
+    Push(c);
+    return true;
 }
 
 }  // namespace engine

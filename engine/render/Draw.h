@@ -35,6 +35,15 @@ void DrawText(Font& font, std::string_view text, Rect box, Color color, TextAlig
 // Triangles: every three vertices, or every three indices when given. Untextured with null.
 void DrawGeometry(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices = {});
 
+// Drawing from BeginGroupLayer to EndGroupLayer is recorded instead of queued and shown as one
+// picture, which is composed again only where the drawing changed. The picture is copied scaled
+// by `scale` about `pivot` (screen pixels) at `alpha`, inside the clips set before Begin. Begin
+// is false when nothing may be recorded (no display, or a group already is). End is false, with
+// nothing drawn, when the drawing holds what a picture cannot show (triangles, turned copies):
+// the caller then draws it as usual.
+bool BeginGroupLayer();
+bool EndGroupLayer(const void* owner, Vec2 pivot, Vec2 scale, float alpha);
+
 // Clipping for masks and scroll views; nested rects intersect.
 void PushClipRect(Rect rect);
 void PopClipRect();

@@ -84,14 +84,20 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     return t;
 }
 
+namespace {
+uint64_t NextSerial() {
+    static uint64_t serials = 0;
+    return ++serials;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * height * 4) {
         Log::Error("Texture pixels do not match " + std::to_string(width) + "x" + std::to_string(height));
         return nullptr;
     }
-    static uint64_t serials = 0;
     std::shared_ptr<Texture> t(new Texture());
-    t->serial_ = ++serials;
+    t->serial_ = NextSerial();
     t->width_ = width;
     t->height_ = height;
     t->pixels_ = std::move(rgba);
@@ -123,6 +129,20 @@ void TextureAccess::ApplyFilter(Texture& t) {
 uint64_t TextureAccess::Serial(const Texture& t) { return t.serial_; }
 
 void TextureAccess::MarkQueued(Texture& t) { t.queuedBefore_ = GetBackend().queueRuns + 1; }
+
+bool TextureAccess::Queued(const Texture& t) { return t.queuedBefore_ > GetBackend().queueRuns; }
+
+std::vector<uint8_t>& TextureAccess::Pixels(Texture& t) { return t.pixels_; }
+
+void TextureAccess::Redrawn(Texture& t) {
+    t.serial_ = NextSerial();
+    t.regions_.clear();
+    auto& b = GetBackend();
+    if (t.native_ && b.renderer && t.nativeGeneration_ == b.generation)
+        SDL_DestroyTexture(static_cast<SDL_Texture*>(t.native_));
+    t.native_ = nullptr;
+    t.nativeGeneration_ = -1;  // no generation: made again on next use
+}
 
 const TextureAccess::Region& TextureAccess::Look(Texture& t, int x, int y, int w, int h) {
     static const Region kNone{};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/Animator.h"
 #include "engine/render/Display.h"
+#include "engine/render/Draw.h"
 
 namespace engine::ui_detail {
 
@@ -60,21 +62,76 @@ void DrawGraphic(const Canvas& root, const Camera* cam, const UiNode& node, Grap
     DrawGeometry(g.mainTexture(), s.screen, s.mesh.indices);
 }
 
+// Whether the animator is playing a transition through: a clip that plays once and has not
+// ended, or a cross-fade.
+bool Transitioning(const Animator& animator) {
+    if (animator.IsInTransition()) return true;
+    const AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo();
+    return !state.loop && state.length > 0 && state.normalizedTime < 1;
+}
+
+// The node as drawn at its own scale and with its own alpha left out, when it is a group that
+// fades or scales as a whole while its animation plays (a panel opening or closing), upright on
+// the screen.
+bool AsLayer(const Canvas& root, const UiNode& node, UiNode& own, Vec2& scale) {
+    if (root.renderMode == RenderMode::WorldSpace || !node.parent || node.masks) return false;
+    const CanvasGroup* group = node.go->GetComponent<CanvasGroup>();
+    const Animator* animator = node.go->GetComponent<Animator>();
+    if (!group || !group->enabled() || !animator || !animator->enabled() || !Transitioning(*animator))
+        return false;
+    const Transform& t = node.go->transform();
+    scale = t.localScale().xy();
+    if (t.localRotation() != 0 || !(scale.x > 0 && scale.y > 0)) return false;
+    if (node.alpha >= 1 && scale.x == 1 && scale.y == 1) return false;
+    const Affine2& up = node.parent->toCanvas;
+    if (up.b != 0 || up.c != 0) return false;
+    // Built from the parent's map, so the unscaled drawing is the same whatever the scale.
+    const RectTransform* rt = node.go->GetComponent<RectTransform>();
+    Affine2 local =
+        rt ? rt->LocalToParent(node.parent->rect) : Affine2::TRS(t.localPosition().xy(), 0, scale);
+    local.a = local.d = 1;
+    local.b = local.c = 0;
+    own = node;
+    own.toCanvas = up * local;
+    own.alpha = 1;
+    return true;
+}
+
+struct LeaveElement {
+    void operator()(const UiNode& node) const {
+        if (node.masks) PopClipRect();
+    }
+};
+
+struct DrawElement {
+    const Canvas& root;
+    const Camera* cam;
+    float ppu;
+    LeaveElement leave;
+    bool layering = false;  // groups inside a group's picture are drawn into it as usual
+
+    bool operator()(const UiNode& node) {
+        UiNode own;
+        Vec2 scale;
+        if (!layering && AsLayer(root, node, own, scale) && BeginGroupLayer()) {
+            layering = true;
+            WalkElement(root, cam, own, *this, leave);
+            layering = false;
+            const Vec2 pivot = CanvasToScreen(root, cam, {node.toCanvas.tx, node.toCanvas.ty});
+            if (EndGroupLayer(node.go, pivot, scale, node.alpha)) return false;
+        }
+        if (node.masks) PushClipRect(node.clip);
+        for (const auto& c : node.go->components())
+            if (auto* g = TypeCast<Graphic>(c.get()); g && !g->isDestroyed() && g->enabled())
+                DrawGraphic(root, cam, node, *g, ppu);
+        return true;
+    }
+};
+
 void DrawCanvas(const Canvas& root, const Camera* cam) {
     CanvasMappingScope mapping(root, cam);
-    float ppu = PixelsPerUnit(root, cam);
-    WalkCanvas(
-        root, cam,
-        [&](const UiNode& node) {
-            if (node.masks) PushClipRect(node.clip);
-            for (const auto& c : node.go->components())
-                if (auto* g = TypeCast<Graphic>(c.get()); g && !g->isDestroyed() && g->enabled())
-                    DrawGraphic(root, cam, node, *g, ppu);
-            return true;
-        },
-        [&](const UiNode& node) {
-            if (node.masks) PopClipRect();
-        });
+    DrawElement draw{root, cam, PixelsPerUnit(root, cam), {}};
+    WalkCanvas(root, cam, draw, draw.leave);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ struct UiNode {
     bool clipped = false;
     Rect clip;  // screen pixels, when clipped
     bool masks = false;  // this element starts a clip
+    const UiNode* parent = nullptr;  // null at the root
 };
 
 // What the walk needs of an object, found in one pass over its components: the first of each
@@ -77,6 +78,7 @@ void WalkElement(const Canvas& root, const Camera* cam, const UiNode& node, Visi
         if (parts.canvas && !parts.canvas->enabled()) continue;
         UiNode n;
         n.go = go;
+        n.parent = &node;
         n.alpha = node.alpha;
         n.blocksRaycasts = node.blocksRaycasts;
         n.clipped = node.clipped;

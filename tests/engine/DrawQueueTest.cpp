@@ -770,3 +770,84 @@ TEST_F(DrawQueueTest, ATintedCopyBlendsEachPixelByItsOwnAlpha) {
             }
     }
 }
+
+namespace {
+
+// What a group's picture drawn at `alpha` leaves over an opaque target pixel: its own pixel,
+// composed from the pieces at full strength, blended once.
+Rgba Over(Rgba picture, Rgba under, int alpha) {
+    const int a = picture[3] * alpha / 255;
+    Rgba out{};
+    for (int k = 0; k < 3; ++k) out[k] = (picture[k] * a + under[k] * (255 - a)) / 255;
+    out[3] = 255;
+    return out;
+}
+
+}  // namespace
+
+// A fading group is drawn as one picture: where its pieces overlap, only the upper one shows
+// through to the screen under it, blended once at the group's alpha.
+TEST_F(DrawQueueTest, AFadingGroupShowsAsOnePicture) {
+    const Rgba grey{100, 100, 100, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const int alpha = 128;  // 0.5 rounded
+    std::vector<uint8_t> px = Frame([] {
+        DrawFilledRect({0, 0, 64, 48}, Rgb8(100, 100, 100));
+        ASSERT_TRUE(BeginGroupLayer());
+        DrawFilledRect({10, 10, 20, 20}, Rgb8(255, 0, 0));
+        DrawFilledRect({20, 10, 20, 20}, Rgb8(0, 0, 255));
+        ASSERT_TRUE(EndGroupLayer(nullptr, {32, 24}, {1, 1}, 0.5f));
+    });
+    EXPECT_EQ(At(px, 15, 15), Over(red, grey, alpha)) << "the lower piece alone";
+    EXPECT_EQ(At(px, 25, 15), Over(blue, grey, alpha)) << "the overlap, blended once";
+    EXPECT_EQ(At(px, 35, 15), Over(blue, grey, alpha)) << "the upper piece alone";
+    EXPECT_EQ(At(px, 5, 5), grey);
+}
+
+// A group's picture is kept and only what changed is composed again: each frame must show what
+// composing its drawing afresh shows. The back and the text-like piece are translucent, so the
+// picture holds colours of every alpha, and the back reaches past what changes.
+TEST_F(DrawQueueTest, AGroupPictureComposedAgainInPartShowsWhatAFreshOneShows) {
+    auto glyphs = Pixels(16, 8, [](int x, int y) { return Rgba{250, 240, 10, (x * 37 + y * 11) % 256}; });
+    auto group = [&](Color button, const void* owner) {
+        return [&glyphs, button, owner] {
+            DrawFilledRect({0, 0, 64, 48}, Rgb8(30, 60, 90));
+            ASSERT_TRUE(BeginGroupLayer());
+            DrawFilledRect({4, 4, 56, 24}, Rgb8(200, 200, 220, 230));  // under half the screen: not a dim
+            std::vector<Vertex> v;
+            std::vector<int> idx;
+            Quad(v, idx, {8, 8, 32, 16}, Rgb8(255, 255, 255));  // stretched, as the UI draws it
+            DrawGeometry(glyphs.get(), v, idx);
+            DrawFilledRect({44, 6, 12, 12}, button);
+            ASSERT_TRUE(EndGroupLayer(owner, {32, 24}, {0.9f, 0.9f}, 0.7f));
+        };
+    };
+    int kept = 0, fresh = 0;
+    const Color tints[] = {Rgb8(255, 255, 255), Rgb8(220, 220, 220, 200), Rgb8(180, 180, 180, 160)};
+    for (size_t i = 0; i < std::size(tints); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t> shown = Frame(group(tints[i], &kept));
+        // Another owner has no picture yet: its drawing is composed whole.
+        const std::vector<uint8_t> whole = Frame(group(tints[i], &fresh + i));
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) ASSERT_EQ(At(shown, x, y), At(whole, x, y)) << x << "," << y;
+    }
+}
+
+// The picture is scaled about the pivot, inside the clip set around the group.
+TEST_F(DrawQueueTest, AScaledGroupShrinksAboutItsPivotInsideTheClipAroundIt) {
+    std::vector<uint8_t> px = Frame([] {
+        DrawFilledRect({0, 0, 64, 48}, Rgb8(0, 0, 0));
+        PushClipRect({0, 0, 24, 48});
+        ASSERT_TRUE(BeginGroupLayer());
+        DrawFilledRect({10, 10, 20, 20}, Rgb8(0, 255, 0));
+        ASSERT_TRUE(EndGroupLayer(nullptr, {20, 20}, {0.5f, 0.5f}, 1));
+        PopClipRect();
+    });
+    const Rgba green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    // 10..30 about 20 at half size: 15..25, cut at 24.
+    EXPECT_EQ(At(px, 15, 15), green);
+    EXPECT_EQ(At(px, 23, 24), green);
+    EXPECT_EQ(At(px, 13, 20), black) << "outside the shrunk picture";
+    EXPECT_EQ(At(px, 24, 20), black) << "beyond the clip around the group";
+    EXPECT_EQ(At(px, 20, 27), black);
+}

@@ -1,9 +1,12 @@
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "UiTestSupport.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Text.h"
 
@@ -131,4 +134,58 @@ TEST_F(UiFixture, CanvasScreenshotShowsImagesBarAndText) {
     ASSERT_TRUE(Display::SaveScreenshot(path));
     ASSERT_TRUE(LoadPngPixels(path, s.w, s.h, s.px));
     EXPECT_TRUE(Near(s.At(70, 70), {0, 0, 0, 255}));
+}
+
+// A panel fading in under its animator is blended onto the screen as one picture: where two of
+// its opaque pieces overlap, only the upper one shows, blended once. The same group at rest,
+// made translucent by hand, blends each piece in turn as before.
+TEST_F(UiFixture, AGroupFadingInIsBlendedAsOnePicture) {
+    OpenScreen(100, 100);
+    GameObject* root = MakeCanvas("Canvas")->gameObject();
+    const Rgba grey{100, 100, 100, 255}, red{230, 0, 0, 255}, blue{0, 0, 220, 255};
+    auto colour = [](const Rgba& c) { return Color::FromRgba8(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])); };
+    MakeImage(root, "screen", {0, 0}, {100, 100}, colour(grey));
+    GameObject* panel = MakeBox(root, "panel", {0, 0}, {100, 100});
+    auto* group = panel->AddComponent<CanvasGroup>();
+    auto* animator = panel->AddComponent<Animator>();
+    animator->setRuntimeAnimatorController(
+        AnimatorController::LoadBuiltin(AnimatorController::kDefaultPanelControllerPath));
+    MakeImage(panel, "lower", {-10, 0}, {30, 30}, colour(red));
+    MakeImage(panel, "upper", {10, 0}, {30, 30}, colour(blue));
+    // A picture is blended as a copy; a piece of one colour as a fill: its colour times alpha
+    // plus the screen times 1 - alpha, each rounded down.
+    auto over = [](const Rgba& s, const Rgba& d, int a) {
+        Rgba out{0, 0, 0, 255};
+        for (int k = 0; k < 3; ++k) out[k] = (s[k] * a + d[k] * (255 - a)) / 255;
+        return out;
+    };
+    auto fade = [](const Rgba& s, const Rgba& d, int a) {
+        Rgba out{0, 0, 0, 255};
+        for (int k = 0; k < 3; ++k) out[k] = s[k] * a / 255 + d[k] * (255 - a) / 255;
+        return out;
+    };
+    auto shot = [] {
+        Display::RenderFrame();
+        const fs::path path = fs::path(BOUNCE_BINARY_DIR) / "test-output" / "ui-group-fade.png";
+        fs::create_directories(path.parent_path());
+        Shot s;
+        EXPECT_TRUE(Display::SaveScreenshot(path.string()));
+        EXPECT_TRUE(LoadPngPixels(path.string(), s.w, s.h, s.px));
+        return s;
+    };
+
+    animator->CrossFade("opening", 0);
+    Frame();
+    ASSERT_LT(animator->GetCurrentAnimatorStateInfo().normalizedTime, 1);
+    ASSERT_GT(group->alpha, 0.1f);
+    ASSERT_LT(group->alpha, 0.9f);
+    int a = int(std::lround(group->alpha * 255));
+    // The centre lies in the overlap at any scale about it.
+    EXPECT_EQ(shot().At(50, 50), over(blue, grey, a)) << "opening, alpha " << group->alpha;
+
+    Frames(30);
+    ASSERT_GE(animator->GetCurrentAnimatorStateInfo().normalizedTime, 1);
+    group->alpha = 0.5f;
+    a = int(std::lround(group->alpha * 255));
+    EXPECT_EQ(shot().At(50, 50), fade(blue, fade(red, grey, a), a)) << "at rest";
 }
