@@ -186,7 +186,7 @@ struct Span {
 // drawing changes from one frame to the next, the picture is composed again.
 struct GroupLayer {
     const void* owner = nullptr;
-    Queue drawing;
+    std::vector<Command> drawing;  // copies and fills only: no meshes
     IRect area;
     std::shared_ptr<Texture> image;
     int64_t lastUsed = 0;
@@ -1766,19 +1766,19 @@ bool EndGroupLayer(const void* owner, Vec2 pivot, Vec2 scale, float alpha) {
     GroupLayer& layer = *it;
     // A picture still to be drawn this frame is not drawn over.
     const bool kept = layer.image && layer.area == area && !TextureAccess::Queued(*layer.image);
-    const IRect changed = kept ? Changed(layer.drawing.commands, drawing.commands, area) : area;
+    const IRect changed = kept ? Changed(layer.drawing, drawing.commands, area) : area;
     if (!changed.Empty()) {
         if (!kept)
             layer.image =
                 Texture::FromPixels(area.w, area.h, std::vector<uint8_t>(size_t(area.w) * area.h * 4));
-        layer.drawing.Clear();
+        layer.drawing.clear();
         const IRect part{changed.x - area.x, changed.y - area.y, changed.w, changed.h};
         if (!layer.image || !Compose(drawing, area, part, *layer.image)) {
             layer.image.reset();
             return false;
         }
         layer.area = area;
-        layer.drawing.commands = drawing.commands;
+        layer.drawing = drawing.commands;
     }
     layer.lastUsed = GetBackend().renderedFrames;
     pushDims();

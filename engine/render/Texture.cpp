@@ -104,12 +104,19 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
     return t;
 }
 
-Texture::~Texture() {
-    // A texture of a closed renderer was freed with it.
+namespace {
+// A texture of a closed renderer was freed with it.
+void DestroyNative(void* native, int generation) {
     auto& b = render_detail::GetBackend();
-    if (queuedBefore_ > b.queueRuns) render_detail::FlushDrawing();  // queued drawing names it
-    if (native_ && b.renderer && nativeGeneration_ == b.generation)
-        SDL_DestroyTexture(static_cast<SDL_Texture*>(native_));
+    if (native && b.renderer && generation == b.generation)
+        SDL_DestroyTexture(static_cast<SDL_Texture*>(native));
+}
+}  // namespace
+
+Texture::~Texture() {
+    if (queuedBefore_ > render_detail::GetBackend().queueRuns)
+        render_detail::FlushDrawing();  // queued drawing names it
+    DestroyNative(native_, nativeGeneration_);
 }
 
 void Texture::setFilterMode(FilterMode m) {
@@ -137,9 +144,7 @@ std::vector<uint8_t>& TextureAccess::Pixels(Texture& t) { return t.pixels_; }
 void TextureAccess::Redrawn(Texture& t) {
     t.serial_ = NextSerial();
     t.regions_.clear();
-    auto& b = GetBackend();
-    if (t.native_ && b.renderer && t.nativeGeneration_ == b.generation)
-        SDL_DestroyTexture(static_cast<SDL_Texture*>(t.native_));
+    DestroyNative(t.native_, t.nativeGeneration_);
     t.native_ = nullptr;
     t.nativeGeneration_ = -1;  // no generation: made again on next use
 }
